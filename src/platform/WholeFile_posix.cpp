@@ -2,11 +2,16 @@
 #include "WholeFileAt_posix.h"
 #include "platform/WholeFile.h"
 
+#include "FileSizeLimit_posix.h"
+#include "platform/FileStream.h"
+
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,23 +50,28 @@ void writeAll(int fd, const char *data, std::size_t n, const std::string &shown)
     }
 }
 
+// Gives the new file the owner and permissions of the regular file it replaces.
+void takePermissions(int fd, int folder, const std::string &name, const std::string &shown)
+{
+    struct stat old
+    {
+    };
+    if (::fstatat(folder, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode)) {
+        // The owner first: a change of owner clears the set-id bits that the mode then restores.
+        // Only the superuser may give a file away; anyone else keeps the file as their own.
+        (void)::fchown(fd, old.st_uid, old.st_gid);
+        if (::fchmod(fd, old.st_mode & 07777) != 0)
+            throw failure(shown, errno);
+    }
+}
+
 // Fills the new file and gives it what it must have before it takes its name.
 void fill(int fd, int folder, const std::string &name, const std::string &shown,
           const ContentProducer &produce, const WholeFileOptions &options)
 {
     produce([&](const char *data, std::size_t n) { writeAll(fd, data, n, shown); });
-    if (options.keepPermissions && options.ifExists == IfTargetExists::Replace) {
-        struct stat old
-        {
-        };
-        if (::fstatat(folder, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode)) {
-            // The owner first: a change of owner clears the set-id bits that the mode then restores.
-            // Only the superuser may give a file away; anyone else keeps the file as their own.
-            (void)::fchown(fd, old.st_uid, old.st_gid);
-            if (::fchmod(fd, old.st_mode & 07777) != 0)
-                throw failure(shown, errno);
-        }
-    }
+    if (options.keepPermissions && options.ifExists == IfTargetExists::Replace)
+        takePermissions(fd, folder, name, shown);
     if (options.modified) {
         const struct timespec times[2]
             = {{static_cast<time_t>(*options.modified), 0}, {static_cast<time_t>(*options.modified), 0}};
@@ -125,9 +135,17 @@ void nameUnnamed(int fd, int folder, const std::string &name, const std::string 
     throw failure(Cause::Other, shown, "no free temporary name");
 }
 
+// A new file is locked for as long as it is being written, so that a later write in its folder
+// can tell the leftover of a killed writer (no lock) from a file in use.
+void markInUse(int fd)
+{
+    (void)::flock(fd, LOCK_EX | LOCK_NB);
+}
+
 void writeUnnamed(Descriptor file, int folder, const std::string &name, const std::string &shown,
                   const ContentProducer &produce, const WholeFileOptions &options)
 {
+    markInUse(file.get());
     fill(file.get(), folder, name, shown, produce, options);
     nameUnnamed(file.get(), folder, name, shown, options);
     syncFolder(folder, options);
@@ -164,6 +182,7 @@ void writeNamed(int folder, const std::string &name, const std::string &shown, c
     }
     if (!file.valid())
         throw failure(Cause::Other, shown, "no free temporary name");
+    markInUse(file.get());
     try {
         fill(file.get(), folder, name, shown, produce, options);
         if (::close(file.release()) != 0)
@@ -180,6 +199,37 @@ void writeNamed(int folder, const std::string &name, const std::string &shown, c
 }
 
 } // namespace
+
+void RemoveLeftoverTemporaryFiles(int folder)
+{
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0)
+        return;
+    DIR *entries = ::fdopendir(listed);
+    if (entries == nullptr) {
+        ::close(listed);
+        return;
+    }
+    while (const dirent *entry = ::readdir(entries)) {
+        if (!IsWholeFileTemporaryName(entry->d_name))
+            continue;
+        // Only a regular file that nobody holds: a writer still at work keeps its file locked.
+        Descriptor leftover(::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat opened
+        {
+        };
+        struct stat named
+        {
+        };
+        if (!leftover.valid() || ::fstat(leftover.get(), &opened) != 0 || !S_ISREG(opened.st_mode)
+            || ::flock(leftover.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        if (::fstatat(folder, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == opened.st_ino
+            && named.st_dev == opened.st_dev)
+            ::unlinkat(folder, entry->d_name, 0);
+    }
+    ::closedir(entries);
+}
 
 void WriteWholeFileAt(int folder, const std::string &name, const std::string &shown,
                       const ContentProducer &produce, const WholeFileOptions &options)
@@ -210,7 +260,213 @@ void WriteWholeFile(const std::string &path, const ContentProducer &produce, con
         folder.reset(::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid())
         throw posix::failure(path, errno);
+    posix::RemoveLeftoverTemporaryFiles(folder.get());
     posix::WriteWholeFileAt(folder.get(), name, path, produce, options);
+}
+
+struct ReplacementFile::State
+{
+    std::string path;
+    std::string name;
+    WholeFileOptions options;
+    posix::Descriptor folder;
+    // The target while it is held, when it is a regular file.
+    posix::Descriptor held;
+    bool existed = false;
+    posix::Descriptor file;
+    // Empty while the new file has no name.
+    std::string temporary;
+    bool committed = false;
+};
+
+namespace {
+
+std::pair<std::string, std::string> splitPath(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    return {folder, name};
+}
+
+WholeFileError refusal(const std::string &shown, const std::string &why, WholeFileError::Cause cause)
+{
+    return WholeFileError(cause, cannotCreateFileMessage(shown) + ": " + why);
+}
+
+// The cause of a failed step in words a user can act on.
+WholeFileError cannotReplace(const std::string &shown, int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return refusal(shown, "the folder does not exist", WholeFileError::Cause::Other);
+    case EACCES:
+    case EPERM:
+        return refusal(shown, "permission denied", WholeFileError::Cause::FolderRefused);
+    case EROFS:
+        return refusal(shown, "read-only file system", WholeFileError::Cause::FolderRefused);
+    default:
+        return refusal(shown, FileStream::ErrorText(error), WholeFileError::Cause::Other);
+    }
+}
+
+void holdTarget(ReplacementFile::State &state)
+{
+    const int folder = state.folder.get();
+    struct stat st
+    {
+    };
+    if (::fstatat(folder, state.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            throw cannotReplace(state.path, errno);
+        return;
+    }
+    state.existed = true;
+    if (S_ISLNK(st.st_mode))
+        return;
+    if (S_ISDIR(st.st_mode))
+        throw refusal(state.path, "it is a folder", WholeFileError::Cause::Other);
+    if (!S_ISREG(st.st_mode))
+        throw refusal(state.path, "not a regular file", WholeFileError::Cause::Other);
+    state.held.reset(::openat(folder, state.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!state.held.valid()) {
+        // A file we may not read cannot be held, but may still be replaced where the folder allows.
+        if (errno == EACCES)
+            return;
+        throw cannotReplace(state.path, errno);
+    }
+    if (::flock(state.held.get(), LOCK_EX | LOCK_NB) != 0)
+        throw refusal(state.path, "in use by another program", WholeFileError::Cause::TargetInUse);
+}
+
+void createNew(ReplacementFile::State &state)
+{
+    const int folder = state.folder.get();
+    state.file.reset(::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
+    if (!state.file.valid()) {
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            throw cannotReplace(state.path, errno);
+        for (int attempt = 0; attempt < 100 && !state.file.valid(); ++attempt) {
+            state.temporary = TemporaryName();
+            state.file.reset(::openat(folder, state.temporary.c_str(),
+                                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+            if (!state.file.valid() && errno != EEXIST)
+                throw cannotReplace(state.path, errno);
+        }
+        if (!state.file.valid())
+            throw refusal(state.path, "no free temporary name", WholeFileError::Cause::Other);
+    }
+    posix::markInUse(state.file.get());
+}
+
+// Puts the finished file at the name: a rename over what is there, or, where nothing was, a step
+// that refuses anything that appeared meanwhile.
+void nameNewFile(ReplacementFile::State &state)
+{
+    const int folder = state.folder.get();
+    const int fd = state.file.get();
+    if (!state.existed) {
+        const int result = state.temporary.empty()
+            ? posix::linkUnnamed(fd, folder, state.name)
+            : ::renameat2(folder, state.temporary.c_str(), folder, state.name.c_str(), RENAME_NOREPLACE);
+        if (result == 0) {
+            state.temporary.clear();
+            return;
+        }
+        if (errno == EEXIST)
+            throw refusal(state.path, "a file appeared at that name meanwhile; it was left as it was",
+                          WholeFileError::Cause::TargetExists);
+        throw cannotReplace(state.path, errno);
+    }
+    if (state.held.valid()) {
+        // The name must still lead to the file held: what another program put there meanwhile
+        // is not replaced unseen.
+        struct stat held
+        {
+        };
+        struct stat named
+        {
+        };
+        if (::fstat(state.held.get(), &held) != 0
+            || ::fstatat(folder, state.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0
+            || held.st_ino != named.st_ino || held.st_dev != named.st_dev)
+            throw refusal(state.path, "another program replaced it meanwhile; it was left as it was",
+                          WholeFileError::Cause::TargetExists);
+    }
+    for (int attempt = 0; attempt < 100 && state.temporary.empty(); ++attempt) {
+        const std::string temporary = TemporaryName();
+        if (posix::linkUnnamed(fd, folder, temporary) == 0)
+            state.temporary = temporary;
+        else if (errno != EEXIST)
+            throw cannotReplace(state.path, errno);
+    }
+    if (state.temporary.empty())
+        throw refusal(state.path, "no free temporary name", WholeFileError::Cause::Other);
+    if (::renameat(folder, state.temporary.c_str(), folder, state.name.c_str()) != 0)
+        throw cannotReplace(state.path, errno);
+    state.temporary.clear();
+}
+
+} // namespace
+
+ReplacementFile::ReplacementFile(const std::string &path, const WholeFileOptions &options)
+    : state_(std::make_unique<State>())
+{
+    posix::IgnoreFileSizeSignal();
+    auto [folderPath, name] = splitPath(path);
+    if (name.empty() || name == "." || name == "..")
+        throw refusal(path, "it names a folder", WholeFileError::Cause::Other);
+    state_->path = path;
+    state_->name = name;
+    state_->options = options;
+    state_->folder.reset(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!state_->folder.valid())
+        throw cannotReplace(path, errno);
+    holdTarget(*state_);
+    posix::RemoveLeftoverTemporaryFiles(state_->folder.get());
+    createNew(*state_);
+}
+
+ReplacementFile::~ReplacementFile()
+{
+    // An unnamed new file vanishes with its descriptor; a named one is removed.
+    if (!state_->temporary.empty())
+        ::unlinkat(state_->folder.get(), state_->temporary.c_str(), 0);
+}
+
+bool ReplacementFile::TargetExisted() const
+{
+    return state_->existed;
+}
+
+std::unique_ptr<FileStream> ReplacementFile::OpenStream()
+{
+    const int copy = ::fcntl(state_->file.get(), F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        throw cannotReplace(state_->path, errno);
+    return FileStream::Adopt(copy, state_->path);
+}
+
+void ReplacementFile::Commit()
+{
+    State &state = *state_;
+    if (state.committed)
+        return;
+    const int fd = state.file.get();
+    if (state.options.keepPermissions)
+        posix::takePermissions(fd, state.folder.get(), state.name, state.path);
+    if (state.options.durable && ::fsync(fd) != 0)
+        throw cannotReplace(state.path, errno);
+    nameNewFile(state);
+    state.committed = true;
+    // The new name itself must reach the disk; a folder that cannot be flushed (EINVAL) is one
+    // whose file system keeps names durable by itself.
+    if (state.options.durable && ::fsync(state.folder.get()) != 0 && errno != EINVAL)
+        throw refusal(state.path,
+                      std::string("the new file is in place, but its folder could not be flushed to the disk: ")
+                          + std::strerror(errno),
+                      WholeFileError::Cause::NotFlushed);
 }
 
 } // namespace morvane
