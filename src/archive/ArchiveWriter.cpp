@@ -23,6 +23,8 @@ constexpr std::uint64_t kProgressSource = 256 * 1024;
 // Blocks for the stored files are reserved this far ahead of the writes (see preallocate()). A
 // build that is killed keeps what was reserved, so the reservation stays short.
 constexpr std::int64_t kPreallocationAhead = 8 << 20;
+// The archive's bytes are handed to the disk in runs of this size while the build goes on.
+constexpr std::int64_t kWriteBackRun = 8 << 20;
 
 [[noreturn]] void throwShrank(const FileStream &source)
 {
@@ -53,6 +55,7 @@ ArchiveWriter::ArchiveWriter(FileStream &archive, std::int64_t position)
     , position_(position)
     , buffer_(new char[kBufferSize])
     , preallocatedEnd_(position)
+    , writeBackFrom_(position)
 {
     resetLimit();
 }
@@ -78,6 +81,19 @@ void ArchiveWriter::preallocate(std::int64_t end)
     if (ReserveSpace(archive_, preallocatedEnd_, newEnd - preallocatedEnd_) == SpaceReservation::Unsupported)
         preallocationWorks_ = false;
     preallocatedEnd_ = newEnd;
+}
+
+// The finished archive is flushed to the disk before it replaces the old one. Starting the disk's
+// writes run by run while the sources are still being copied lets them overlap the copying, where
+// a single flush at the end would wait for the whole archive: on a 1 GiB build that wait was a
+// third of the build's time.
+void ArchiveWriter::startWriteBack()
+{
+    const std::int64_t written = position_ - static_cast<std::int64_t>(used_);
+    if (written - writeBackFrom_ < kWriteBackRun)
+        return;
+    StartWriteBack(archive_, writeBackFrom_, written - writeBackFrom_);
+    writeBackFrom_ = written;
 }
 
 void ArchiveWriter::resetLimit()
@@ -112,6 +128,7 @@ void ArchiveWriter::Flush()
     used_ = 0;
     resetLimit();
     WriteToArchive(archive_, buffer_.get(), pending);
+    startWriteBack();
 }
 
 void ArchiveWriter::FlushQuietly() noexcept
@@ -187,6 +204,7 @@ bool ArchiveWriter::copyMapped(FileStream &source, std::uint64_t size, std::uint
             if (written < part)
                 cutBackToSource(source, start);
         }
+        startWriteBack();
         copied += length;
         if (reportsProgress)
             onProgress(position_);

@@ -20,7 +20,8 @@ void WriteToArchive(FileStream &archive, const void *data, std::size_t n);
 // at any offset (the first at 288), and the kernel copies into such offsets far more slowly when
 // left to place the bytes itself. Large sources are written from a mapping of them, and the
 // archive's blocks are reserved a few MiB ahead of the writes; the writer gives back what it
-// reserved past the end when it is destroyed.
+// reserved past the end when it is destroyed. What is written is handed to the disk in runs as
+// the build goes, so that flushing the finished archive does not wait for all of it at the end.
 class ArchiveWriter
 {
 public:
@@ -54,6 +55,7 @@ private:
     std::size_t room() const { return limit_ - used_; }
     void resetLimit();
     void preallocate(std::int64_t end);
+    void startWriteBack();
     void copyBuffered(FileStream &source, std::uint64_t size, std::uint64_t &copied, bool reportsProgress,
                       const std::function<void(std::int64_t)> &onProgress);
     bool copyMapped(FileStream &source, std::uint64_t size, std::uint64_t &copied, bool reportsProgress,
@@ -70,6 +72,8 @@ private:
     std::int64_t preallocatedEnd_;
     bool preallocated_ = false;
     bool preallocationWorks_ = true;
+    // Where the bytes not yet handed to the disk begin.
+    std::int64_t writeBackFrom_;
 };
 
 } // namespace morvane

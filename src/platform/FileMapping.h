@@ -59,4 +59,9 @@ SpaceReservation ReserveSpace(FileStream &file, std::int64_t offset, std::int64_
 // Gives back what was reserved past the file's end; changes nothing else.
 void ReleaseReservedSpace(FileStream &file);
 
+// Asks the system to start writing length bytes from offset on to the disk now and returns
+// without waiting for them, so that a flush of the whole file at the end finds most of it written.
+// Does nothing where the system offers no such call.
+void StartWriteBack(FileStream &file, std::int64_t offset, std::int64_t length);
+
 } // namespace morvane

@@ -87,4 +87,10 @@ void ReleaseReservedSpace(FileStream &)
 {
 }
 
+// Windows has no call that starts writing part of a file without waiting for it; the final flush
+// (FlushFileBuffers) writes everything.
+void StartWriteBack(FileStream &, std::int64_t, std::int64_t)
+{
+}
+
 } // namespace morvane
