@@ -19,7 +19,7 @@ summary=()
 leg=""
 minutes() { printf '%d min %02d s' $(($1 / 60)) $(($1 % 60)); }
 report() {
-    local status=$?
+    local status=$? count
     trap - EXIT
     [ -z "${qt_pid:-}" ] || kill -- "-$qt_pid" 2>/dev/null || true
     echo
@@ -27,8 +27,13 @@ report() {
     printf '  %s\n' "${summary[@]}"
     for retries in build-windows/wine-prefix.retries build-windows-app/wineprefix.retries; do
         [ -f "$retries" ] || continue
-        printf '  %s: Wine failed to start a program %d time(s); each was started again\n' \
-            "${retries%%/*}" "$(grep -c . "$retries" || true)"
+        count=$(grep -c . "$retries" || true)
+        if [ "$count" -eq 0 ]; then
+            printf '  %s: Wine started every program at the first attempt\n' "${retries%%/*}"
+        else
+            printf '  %s: Wine failed to start a program %d time(s); each was started again\n' \
+                "${retries%%/*}" "$count"
+        fi
     done
     if [ "$status" -eq 0 ]; then
         echo "  all tests passed in $(minutes $((SECONDS - start_all)))"
