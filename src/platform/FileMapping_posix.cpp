@@ -102,14 +102,8 @@ void ReleaseReservedSpace(FileStream &file)
 
 void StartWriteBack(FileStream &file, std::int64_t offset, std::int64_t length)
 {
-#ifdef SYNC_FILE_RANGE_WRITE
     // Only a hint: a failure here leaves the pages to the final flush, which reports it.
     static_cast<void>(::sync_file_range(descriptor(file), offset, length, SYNC_FILE_RANGE_WRITE));
-#else
-    static_cast<void>(file);
-    static_cast<void>(offset);
-    static_cast<void>(length);
-#endif
 }
 
 } // namespace morvane
