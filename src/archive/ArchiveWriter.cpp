@@ -15,6 +15,8 @@ namespace {
 constexpr std::size_t kBufferSize = 256 * 1024;
 // From this size on a source is written to the archive straight from a mapping of it, which
 // saves copying its bytes through the buffer. Below it, setting up the mapping costs more.
+// Copying inside the kernel instead (copy_file_range) measured slower on ext4: to the archive's
+// offsets, which are not block-aligned, it took 1.4 times the processor time and no less wall time.
 constexpr std::uint64_t kMappedSource = 1 << 20;
 // How much of a large source is mapped at a time, so that memory use does not grow with it.
 constexpr std::size_t kWindowSize = 4 << 20;
