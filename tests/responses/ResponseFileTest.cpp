@@ -166,5 +166,38 @@ INSTANTIATE_TEST_SUITE_P(Lines, MissingSource,
                                                       "\xC3\xA9t\xC3\xA9"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+struct TwinCase
+{
+    const char *name;
+    std::vector<std::string> lines;
+    std::vector<std::pair<std::size_t, std::size_t>> twins;
+};
+
+class CaseTwins : public testing::TestWithParam<TwinCase>
+{
+};
+
+TEST_P(CaseTwins, AreTheLinesThatDifferOnlyInCase)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> found;
+    for (const CaseTwin &twin : LinesEqualIgnoringCase(GetParam().lines))
+        found.emplace_back(twin.firstLine, twin.secondLine);
+    EXPECT_EQ(found, GetParam().twins);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, CaseTwins,
+    testing::Values(TwinCase {"none", {"a.txt", "b.txt", "ab", "abc", ""}, {}},
+                    TwinCase {"ascii", {"Sons\\A.wav", "x", "SONS\\a.WAV"}, {{1, 3}}},
+                    TwinCase {"same_bytes_are_not_twins", {"a", "a", ""}, {}},
+                    TwinCase {"either_separator", {"d/a", "D\\A", "d\\b", "d/b"}, {{1, 2}, {3, 4}}},
+                    TwinCase {"each_against_the_first", {"a", "A", "b", "A", "a"}, {{1, 2}, {1, 4}}},
+                    TwinCase {"in_order_of_the_later_line", {"B", "A", "b", "a"}, {{1, 3}, {2, 4}}},
+                    TwinCase {"windows_1252_letters",
+                              {"\xE9t\xE9", "\xC9T\xC9", "\x8C", "\x9C", "\x9F", "\xFF", "\xD7", "\xF7"},
+                              {{1, 2}, {3, 4}, {5, 6}}},
+                    TwinCase {"other_bytes_as_they_are", {"\x81", "\x8D", "a\xA0", "A\xA0"}, {{3, 4}}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace morvane
