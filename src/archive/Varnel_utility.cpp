@@ -278,15 +278,21 @@ void TPOD::build(const std::string &responseFile, BuildObserver *observer)
     const std::size_t count = lines.size();
     const ListPlace place {folder, listName, fileName_, lines};
     CaseLookupIndex index;
-    std::vector<std::optional<std::string>> located(count);
+    // Where each file lies, when the total had to be known first; otherwise each is looked for
+    // as it is opened.
+    std::vector<std::optional<std::string>> located;
     if (observer && observer->WantsTotal()) {
         std::uint64_t totalBytes = 0;
         located = locateAll(folder, lines, index, totalBytes);
         observer->Planned(count, totalBytes);
     }
+    const std::optional<std::string> notLocated;
+    const auto locatedAt = [&](std::size_t i) -> const std::optional<std::string> & {
+        return i < located.size() ? located[i] : notLocated;
+    };
     ArchiveWriter writer(archive, TPODHeader::kSize);
     SourcePrefetch prefetch(count, [&](std::size_t i, std::string &path) {
-        return openSource(place, i, index, located[i], path);
+        return openSource(place, i, index, locatedAt(i), path);
     });
     for (std::size_t i = 0; i < count; ++i) {
         checkCancelled(observer);
@@ -295,12 +301,12 @@ void TPOD::build(const std::string &responseFile, BuildObserver *observer)
         std::unique_ptr<FileStream> opened;
         if (!prepared.ready) {
             try {
-                opened = openSource(place, i, index, located[i], sourcePath);
+                opened = openSource(place, i, index, locatedAt(i), sourcePath);
             } catch (const Error &) {
                 // A helper may have held the same file for an instant: try again without them.
                 if (!prefetch.Stop())
                     throw;
-                opened = openSource(place, i, index, located[i], sourcePath);
+                opened = openSource(place, i, index, locatedAt(i), sourcePath);
             }
         }
         const FileStatus &status = prepared.ready ? prepared.status : opened->StatusWhenOpened();
@@ -351,7 +357,7 @@ void TPOD::build(const std::string &responseFile, BuildObserver *observer)
         writer.Append("\0", 1);
     }
     Header.SetNamesSize(static_cast<std::uint32_t>(nameOffset));
-    writer.Flush();
+    writer.Finish();
 
     archive.Seek(TPODHeader::kFirstHalf);
     WriteToArchive(archive, Header.bytes.data() + TPODHeader::kFirstHalf, TPODHeader::kSecondHalf);
