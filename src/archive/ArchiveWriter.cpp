@@ -58,6 +58,7 @@ ArchiveWriter::ArchiveWriter(FileStream &archive, std::int64_t position)
     , buffer_(new char[kBufferSize])
     , preallocatedEnd_(position)
     , writeBackFrom_(position)
+    , flushAhead_(archive)
 {
     resetLimit();
 }
@@ -96,6 +97,17 @@ void ArchiveWriter::startWriteBack()
         return;
     StartWriteBack(archive_, writeBackFrom_, written - writeBackFrom_);
     writeBackFrom_ = written;
+    // Those writes leave the bytes in the disk's own cache, which the final flush must empty too:
+    // on a build of small files that took a tenth of a second at the end. Flushing on another
+    // thread as the build goes empties it while the sources are still being read.
+    flushAhead_.Request();
+}
+
+void ArchiveWriter::Finish()
+{
+    Flush();
+    if (const std::string cause = flushAhead_.Finish(); !cause.empty())
+        throwWriteFailed(archive_, cause);
 }
 
 void ArchiveWriter::resetLimit()

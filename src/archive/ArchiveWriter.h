@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FlushAhead.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -21,7 +23,8 @@ void WriteToArchive(FileStream &archive, const void *data, std::size_t n);
 // left to place the bytes itself. Large sources are written from a mapping of them, and the
 // archive's blocks are reserved a few MiB ahead of the writes; the writer gives back what it
 // reserved past the end when it is destroyed. What is written is handed to the disk in runs as
-// the build goes, so that flushing the finished archive does not wait for all of it at the end.
+// the build goes, and flushed from it on a thread of its own, so that flushing the finished archive
+// does not wait for all of it at the end.
 class ArchiveWriter
 {
 public:
@@ -47,6 +50,9 @@ public:
                            const std::function<void(std::int64_t)> &onProgress);
 
     void Flush();
+    // Writes what is buffered and waits for the flushes started ahead; throws "Stream write
+    // error" when one of them failed. The caller still flushes the whole file at the end.
+    void Finish();
     // Writes what it can of the buffer after a failure elsewhere; never throws.
     void FlushQuietly() noexcept;
 
@@ -74,6 +80,7 @@ private:
     bool preallocationWorks_ = true;
     // Where the bytes not yet handed to the disk begin.
     std::int64_t writeBackFrom_;
+    FlushAhead flushAhead_;
 };
 
 } // namespace morvane

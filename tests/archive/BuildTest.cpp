@@ -4,6 +4,11 @@
 #include "FileSizeLimit.h"
 #include "TestFiles.h"
 #include "platform/Errors.h"
+#include "platform/FileStream.h"
+
+#ifndef _WIN32
+#include "DiskFlush_posix.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -635,6 +640,35 @@ TEST_P(WriteFailure, IsReportedAsStreamWriteError)
 
 // Through the write buffer, and from a mapping of the source (1 MiB and more).
 INSTANTIATE_TEST_SUITE_P(Sizes, WriteFailure, testing::Values(150000, 600000, 3 << 20));
+
+#ifndef _WIN32
+// The disk failing while the archive is flushed ahead of its end: that flush may have taken the
+// only report of the lost bytes with it, so the build fails there and the previous archive stays.
+TEST_F(BuildFixture, ADiskFailureMetWhileFlushingAheadFailsTheBuild)
+{
+    WriteSources({{"A.BIN", test::PatternBytes(9 << 20)}, {"B.BIN", "b"}});
+    WriteFile(Archive(), kPrevious);
+    struct FailingDisk
+    {
+        int (*previous)(int) = posix::FlushDataToDisk;
+        FailingDisk()
+        {
+            posix::FlushDataToDisk = [](int) {
+                errno = EIO;
+                return -1;
+            };
+        }
+        ~FailingDisk() { posix::FlushDataToDisk = previous; }
+    };
+    std::string message;
+    {
+        const FailingDisk disk;
+        message = Build();
+    }
+    EXPECT_EQ(message, "Stream write error: cannot write " + Archive() + ": " + FileStream::ErrorText(EIO));
+    ExpectNothingChanged(kPrevious);
+}
+#endif
 
 } // namespace
 } // namespace morvane

@@ -11,4 +11,8 @@ namespace morvane::posix {
 // flushes through this, so that a test can see what is flushed and when, and make the disk fail.
 inline int (*FlushToDisk)(int descriptor) = ::fsync;
 
+// Flushes an open file's data, not its times, to the disk ahead of the final flush (fdatasync),
+// through the same kind of hook.
+inline int (*FlushDataToDisk)(int descriptor) = ::fdatasync;
+
 } // namespace morvane::posix
