@@ -221,6 +221,11 @@ bench_case() {
         # Each command goes first, second and third in turn, so none always follows the same one.
         for command in ${orders[round % 3]}; do
             rm -f "$out/$name".*
+            # Nothing the previous command wrote is left for the disk to write during this one:
+            # tar and cat leave their output in the page cache, and its write-back would be
+            # charged to whichever command came next (to the build twice over, as the flush of
+            # its archive empties the disk's cache of everything written before it).
+            sync
             case "$command" in
             build)
                 build_once "$name"
