@@ -103,10 +103,16 @@ std::vector<std::optional<std::string>> locateAll(const std::string &folder,
     std::vector<std::optional<std::string>> located(lines.size());
     totalBytes = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        located[i] = LocateSource(folder, lines[i], index);
+        // The candidate accepted is the last one looked at: its size comes with that look.
+        std::optional<std::uint64_t> size;
+        located[i] = LocateSource(folder, lines[i], index, [&size](const std::string &path) {
+            const PathEntryLook look = LookAtPathEntry(path);
+            size = look.fileSize;
+            return look.exists;
+        });
         if (!located[i])
             break;
-        if (const auto size = SizeOfFile(*located[i]))
+        if (size)
             totalBytes += *size;
     }
     return located;

@@ -54,4 +54,12 @@ std::string FileSystemNameKey(std::string_view name);
 // Whether anything (a file, a folder, even a dangling symbolic link) exists at path.
 bool PathEntryExists(const std::string &path);
 
+// PathEntryExists() and SizeOfFile() of one path, in one look at it where the system allows.
+struct PathEntryLook
+{
+    bool exists = false;
+    std::optional<std::uint64_t> fileSize;
+};
+PathEntryLook LookAtPathEntry(const std::string &path);
+
 } // namespace morvane

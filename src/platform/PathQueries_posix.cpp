@@ -79,6 +79,21 @@ bool PathEntryExists(const std::string &path)
     return ::lstat(path.c_str(), &status) == 0;
 }
 
+PathEntryLook LookAtPathEntry(const std::string &path)
+{
+    struct stat status
+    {
+    };
+    if (::lstat(path.c_str(), &status) != 0)
+        return {};
+    // The size is the target's, as SizeOfFile() follows the link.
+    if (S_ISLNK(status.st_mode))
+        return {true, SizeOfFile(path)};
+    if (!S_ISREG(status.st_mode))
+        return {true, std::nullopt};
+    return {true, static_cast<std::uint64_t>(status.st_size)};
+}
+
 std::string FileSystemNameKey(std::string_view name)
 {
     return std::string(name);

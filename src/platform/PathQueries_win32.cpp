@@ -120,6 +120,15 @@ bool PathEntryExists(const std::string &path)
     return ::GetFileAttributesW(WidePathFromUtf8(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// Two looks: the attributes do not follow a link, and the size must be the target's and only a
+// file on a disk's.
+PathEntryLook LookAtPathEntry(const std::string &path)
+{
+    if (!PathEntryExists(path))
+        return {};
+    return {true, SizeOfFile(path)};
+}
+
 std::string FileSystemNameKey(std::string_view name)
 {
     return FoldCase(name);

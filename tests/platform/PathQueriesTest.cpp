@@ -288,6 +288,64 @@ INSTANTIATE_TEST_SUITE_P(
                     SizeCase {"Device", [](const fs::path &) { return kDevice; }, std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 
+struct LookCase
+{
+    const char *name;
+    std::function<std::string(const fs::path &folder)> make;
+    PathEntryLook expected;
+};
+
+class LookAtPathEntryTable : public testing::TestWithParam<LookCase>
+{
+};
+
+// One look must tell what the two separate queries tell.
+TEST_P(LookAtPathEntryTable, TellsWhatPathEntryExistsAndSizeOfFileTell)
+{
+    TempDir dir;
+    const std::string path = GetParam().make(dir.Path());
+    const PathEntryLook look = LookAtPathEntry(path);
+    EXPECT_EQ(look.exists, GetParam().expected.exists) << path;
+    EXPECT_EQ(look.fileSize, GetParam().expected.fileSize) << path;
+    EXPECT_EQ(look.exists, PathEntryExists(path)) << path;
+    EXPECT_EQ(look.fileSize, SizeOfFile(path)) << path;
+}
+
+std::vector<LookCase> lookCases()
+{
+    std::vector<LookCase> cases {
+        {"File", [](const fs::path &f) { return makeSized(f, "file", 70001); }, {true, 70001}},
+        {"EmptyFile", [](const fs::path &f) { return makeSized(f, "empty", 0); }, {true, 0}},
+        {"Folder", [](const fs::path &f) { return makeFolder(f, "folder"); }, {true, std::nullopt}},
+        {"Missing", [](const fs::path &f) { return below(f, "missing"); }, {false, std::nullopt}},
+        {"Empty", [](const fs::path &) { return std::string(); }, {false, std::nullopt}},
+    };
+#ifndef _WIN32
+    cases.push_back({"LinkToAFile",
+                     [](const fs::path &f) {
+                         fs::create_symlink(makeSized(f, "target", 12345), f / "link");
+                         return below(f, "link");
+                     },
+                     {true, 12345}});
+    cases.push_back({"LinkToAFolder",
+                     [](const fs::path &f) {
+                         fs::create_directory_symlink(makeFolder(f, "target"), f / "link");
+                         return below(f, "link");
+                     },
+                     {true, std::nullopt}});
+    cases.push_back({"DanglingLink",
+                     [](const fs::path &f) {
+                         fs::create_symlink(f / "nowhere", f / "link");
+                         return below(f, "link");
+                     },
+                     {true, std::nullopt}});
+#endif
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, LookAtPathEntryTable, testing::ValuesIn(lookCases()),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // Enters a folder for the life of the object and goes back to the one before.
 class ScopedCurrentFolder
 {
