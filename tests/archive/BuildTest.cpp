@@ -570,6 +570,50 @@ TEST_F(BuildFixture, AnObserverThatWantsTheTotalIsToldItFirst)
     EXPECT_EQ(stopped.events, (std::vector<std::string> {"planned 3 5", "source 0 5"}));
 }
 
+// A long list is looked through in two halves at once; the total still stops at the first line
+// whose file is not found, in whichever half it lies.
+class LongListTotal : public BuildFixture, public testing::WithParamInterface<std::size_t>
+{
+};
+
+TEST_P(LongListTotal, CountsTheSizesUpToTheFirstLineNotFound)
+{
+    constexpr std::size_t kLines = 3000;
+    const std::size_t missing = GetParam();
+    std::vector<Source> sources;
+    std::string response;
+    std::uint64_t expectedTotal = 0;
+    for (std::size_t i = 0; i < kLines; ++i) {
+        const std::string name = "F" + std::to_string(i) + ".BIN";
+        if (i == missing) {
+            response += "GONE.BIN\r\n";
+            continue;
+        }
+        sources.push_back({name, std::string(i % 7, 'x')});
+        response += name + "\r\n";
+        if (i < missing)
+            expectedTotal += i % 7;
+    }
+    WriteSources(sources);
+    WriteFile(Response(), response);
+    PlanningObserver planned;
+    const std::string message = Build(&planned);
+    ASSERT_FALSE(planned.events.empty());
+    EXPECT_EQ(planned.events.front(), "planned " + std::to_string(kLines) + " " + std::to_string(expectedTotal));
+    if (missing < kLines)
+        EXPECT_NE(message.find("(line " + std::to_string(missing + 1) + " of list.txt: GONE.BIN)"), std::string::npos)
+            << message;
+    else
+        EXPECT_EQ(message, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(MissingAt, LongListTotal, testing::Values(3000, 10, 2000),
+                         [](const auto &info) {
+                             return info.param == 3000 ? std::string("None")
+                                 : info.param < 1500   ? std::string("FirstHalf")
+                                                       : std::string("SecondHalf");
+                         });
+
 // Shrinks the given source right after the build has opened it and taken its size.
 class ShrinkingObserver : public BuildObserver
 {
