@@ -2,11 +2,9 @@
 
 #include "archive/ArchiveLayouts.h"
 #include "text/CaseFolding.h"
-#include "text/Cp1252.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <unordered_map>
 
 namespace morvane {
 namespace {
@@ -124,15 +122,15 @@ std::vector<std::pair<const ArchiveEntry *, const ArchiveEntry *>> namesEqualIgn
     std::sort(apart.begin(), apart.end(),
               [](const ArchiveEntry *a, const ArchiveEntry *b) { return a->index < b->index; });
 
+    std::vector<std::string_view> names;
+    names.reserve(apart.size());
+    for (const ArchiveEntry *entry : apart)
+        names.push_back(entry->name);
+    const std::vector<std::size_t> firsts = FirstEqualIgnoringCase(names);
     std::vector<std::pair<const ArchiveEntry *, const ArchiveEntry *>> pairs;
-    std::unordered_map<std::string, const ArchiveEntry *> first;
-    for (const ArchiveEntry *entry : apart) {
-        std::string folded = FoldCase(Cp1252ToUtf8(entry->name));
-        std::replace(folded.begin(), folded.end(), '/', '\\');
-        const auto [slot, inserted] = first.emplace(std::move(folded), entry);
-        if (!inserted)
-            pairs.emplace_back(slot->second, entry);
-    }
+    for (std::size_t i = 0; i < apart.size(); ++i)
+        if (firsts[i] != kNoEarlierText)
+            pairs.emplace_back(apart[firsts[i]], apart[i]);
     return pairs;
 }
 

@@ -10,8 +10,6 @@
 #include "text/Utf8.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdint>
 
 namespace morvane {
 
@@ -133,58 +131,12 @@ std::vector<std::string> SourcesFoundTwice(const std::string &folder, std::strin
 
 std::vector<CaseTwin> LinesEqualIgnoringCase(const std::vector<std::string> &lines)
 {
-    // Lines compare as the games compare names: Windows-1252 letters without regard to case, and
-    // either separator alike. One table lookup a byte, and no folded copy of any line.
-    static const std::array<unsigned char, 256> fold = [] {
-        std::array<unsigned char, 256> table {};
-        for (std::size_t byte = 0; byte < table.size(); ++byte)
-            table[byte] = byte == '/' ? '\\' : FoldCp1252(static_cast<unsigned char>(byte));
-        return table;
-    }();
-    const auto folded = [&](const std::string &line, std::size_t at) {
-        return fold[static_cast<unsigned char>(line[at])];
-    };
-    // Orders two lines by their folded forms; 0 when they are the same.
-    const auto compareFolded = [&](const std::string &a, const std::string &b) {
-        const std::size_t common = std::min(a.size(), b.size());
-        for (std::size_t at = 0; at < common; ++at)
-            if (const int difference = folded(a, at) - folded(b, at); difference != 0)
-                return difference;
-        return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
-    };
-    struct Key
-    {
-        std::uint64_t hash;
-        std::size_t line;
-    };
-    std::vector<Key> keys(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::uint64_t hash = 0xcbf29ce484222325; // FNV-1a
-        for (std::size_t at = 0; at < lines[i].size(); ++at)
-            hash = (hash ^ folded(lines[i], at)) * 0x100000001b3;
-        keys[i] = {hash, i};
-    }
-    // Lines of one folded form end side by side, the first in the list first. The hash decides
-    // nearly every comparison; lines whose hashes meet are still told apart by their forms, so
-    // that no choice of names makes this slower than comparing them outright.
-    std::sort(keys.begin(), keys.end(), [&](const Key &a, const Key &b) {
-        if (a.hash != b.hash)
-            return a.hash < b.hash;
-        if (const int order = compareFolded(lines[a.line], lines[b.line]); order != 0)
-            return order < 0;
-        return a.line < b.line;
-    });
+    const std::vector<std::size_t> firsts
+        = FirstEqualIgnoringCase(std::vector<std::string_view>(lines.begin(), lines.end()));
     std::vector<CaseTwin> twins;
-    std::size_t first = 0;
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-        const std::size_t line = keys[k].line;
-        if (k == 0 || keys[k - 1].hash != keys[k].hash || compareFolded(lines[first], lines[line]) != 0)
-            first = line;
-        else if (lines[first] != lines[line])
-            twins.push_back({first + 1, line + 1});
-    }
-    std::sort(twins.begin(), twins.end(),
-              [](const CaseTwin &a, const CaseTwin &b) { return a.secondLine < b.secondLine; });
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (firsts[i] != kNoEarlierText && lines[firsts[i]] != lines[i])
+            twins.push_back({firsts[i] + 1, i + 1});
     return twins;
 }
 

@@ -2,6 +2,10 @@
 
 #include "text/Utf8.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
 namespace morvane {
 namespace {
 
@@ -57,6 +61,60 @@ std::string FoldCase(std::string_view name)
         }
     }
     return folded;
+}
+
+std::vector<std::size_t> FirstEqualIgnoringCase(const std::vector<std::string_view> &texts)
+{
+    // One table lookup a byte, and no folded copy of any text.
+    static const std::array<unsigned char, 256> fold = [] {
+        std::array<unsigned char, 256> table {};
+        for (std::size_t byte = 0; byte < table.size(); ++byte)
+            table[byte] = byte == '/' ? '\\' : FoldCp1252(static_cast<unsigned char>(byte));
+        return table;
+    }();
+    const auto folded = [&](std::string_view text, std::size_t at) {
+        return fold[static_cast<unsigned char>(text[at])];
+    };
+    // Orders two texts by their folded forms; 0 when they are the same.
+    const auto compareFolded = [&](std::string_view a, std::string_view b) {
+        const std::size_t common = std::min(a.size(), b.size());
+        for (std::size_t at = 0; at < common; ++at)
+            if (const int difference = folded(a, at) - folded(b, at); difference != 0)
+                return difference;
+        return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+    };
+    struct Key
+    {
+        std::uint64_t hash;
+        std::size_t text;
+    };
+    std::vector<Key> keys(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        std::uint64_t hash = 0xcbf29ce484222325; // FNV-1a
+        for (std::size_t at = 0; at < texts[i].size(); ++at)
+            hash = (hash ^ folded(texts[i], at)) * 0x100000001b3;
+        keys[i] = {hash, i};
+    }
+    // Texts of one folded form end side by side, the first in the list first. The hash decides
+    // nearly every comparison; texts whose hashes meet are still told apart by their forms, so
+    // that no choice of names makes this slower than comparing them outright.
+    std::sort(keys.begin(), keys.end(), [&](const Key &a, const Key &b) {
+        if (a.hash != b.hash)
+            return a.hash < b.hash;
+        if (const int order = compareFolded(texts[a.text], texts[b.text]); order != 0)
+            return order < 0;
+        return a.text < b.text;
+    });
+    std::vector<std::size_t> firsts(texts.size(), kNoEarlierText);
+    std::size_t first = 0;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        const std::size_t text = keys[k].text;
+        if (k == 0 || keys[k - 1].hash != keys[k].hash || compareFolded(texts[first], texts[text]) != 0)
+            first = text;
+        else
+            firsts[text] = first;
+    }
+    return firsts;
 }
 
 } // namespace morvane
