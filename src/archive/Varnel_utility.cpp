@@ -125,30 +125,24 @@ std::vector<std::optional<std::string>> locateAll(const std::string &folder,
     };
     const std::size_t half = lines.size() >= kLinesLookedForInTwo ? lines.size() / 2 : lines.size();
     std::exception_ptr secondFailed;
-    std::thread second;
-    try {
-        if (half < lines.size())
-            second = std::thread([&] {
-                try {
-                    lookThrough(half, lines.size());
-                } catch (...) {
-                    secondFailed = std::current_exception();
-                }
-            });
-    } catch (const std::system_error &) {
-        // No thread to spare: this one looks through both halves.
-    }
-    try {
+    {
+        // Joined when the block is left, also when the first half throws.
+        std::jthread second;
+        try {
+            if (half < lines.size())
+                second = std::jthread([&] {
+                    try {
+                        lookThrough(half, lines.size());
+                    } catch (...) {
+                        secondFailed = std::current_exception();
+                    }
+                });
+        } catch (const std::system_error &) {
+            // No thread to spare: this one looks through both halves.
+            lookThrough(half, lines.size());
+        }
         lookThrough(0, half);
-    } catch (...) {
-        if (second.joinable())
-            second.join();
-        throw;
     }
-    if (second.joinable())
-        second.join();
-    else if (half < lines.size())
-        lookThrough(half, lines.size());
     if (secondFailed)
         std::rethrow_exception(secondFailed);
     totalBytes = 0;
