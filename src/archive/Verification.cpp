@@ -126,11 +126,9 @@ std::vector<std::pair<const ArchiveEntry *, const ArchiveEntry *>> namesEqualIgn
     names.reserve(apart.size());
     for (const ArchiveEntry *entry : apart)
         names.push_back(entry->name);
-    const std::vector<std::size_t> firsts = FirstEqualIgnoringCase(names);
     std::vector<std::pair<const ArchiveEntry *, const ArchiveEntry *>> pairs;
-    for (std::size_t i = 0; i < apart.size(); ++i)
-        if (firsts[i] != kNoEarlierText)
-            pairs.emplace_back(apart[firsts[i]], apart[i]);
+    for (const EqualIgnoringCase &equal : TextsEqualIgnoringCase(names))
+        pairs.emplace_back(apart[equal.first], apart[equal.later]);
     return pairs;
 }
 

@@ -131,12 +131,10 @@ std::vector<std::string> SourcesFoundTwice(const std::string &folder, std::strin
 
 std::vector<CaseTwin> LinesEqualIgnoringCase(const std::vector<std::string> &lines)
 {
-    const std::vector<std::size_t> firsts
-        = FirstEqualIgnoringCase(std::vector<std::string_view>(lines.begin(), lines.end()));
     std::vector<CaseTwin> twins;
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        if (firsts[i] != kNoEarlierText && lines[firsts[i]] != lines[i])
-            twins.push_back({firsts[i] + 1, i + 1});
+    for (const EqualIgnoringCase &equal : TextsEqualIgnoringCase(lines))
+        if (lines[equal.first] != lines[equal.later])
+            twins.push_back({equal.first + 1, equal.later + 1});
     return twins;
 }
 

@@ -63,7 +63,12 @@ std::string FoldCase(std::string_view name)
     return folded;
 }
 
-std::vector<std::size_t> FirstEqualIgnoringCase(const std::vector<std::string_view> &texts)
+namespace {
+
+// Both kinds of text are read in place: the lists are long (a build's response file), and a copy
+// of every text as a view would be a fifth of the build's memory.
+template<typename Text>
+std::vector<EqualIgnoringCase> textsEqualIgnoringCase(std::span<const Text> texts)
 {
     // One table lookup a byte, and no folded copy of any text.
     static const std::array<unsigned char, 256> fold = [] {
@@ -90,9 +95,10 @@ std::vector<std::size_t> FirstEqualIgnoringCase(const std::vector<std::string_vi
     };
     std::vector<Key> keys(texts.size());
     for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::string_view text = texts[i];
         std::uint64_t hash = 0xcbf29ce484222325; // FNV-1a
-        for (std::size_t at = 0; at < texts[i].size(); ++at)
-            hash = (hash ^ folded(texts[i], at)) * 0x100000001b3;
+        for (std::size_t at = 0; at < text.size(); ++at)
+            hash = (hash ^ folded(text, at)) * 0x100000001b3;
         keys[i] = {hash, i};
     }
     // Texts of one folded form end side by side, the first in the list first. The hash decides
@@ -105,16 +111,30 @@ std::vector<std::size_t> FirstEqualIgnoringCase(const std::vector<std::string_vi
             return order < 0;
         return a.text < b.text;
     });
-    std::vector<std::size_t> firsts(texts.size(), kNoEarlierText);
+    std::vector<EqualIgnoringCase> equal;
     std::size_t first = 0;
     for (std::size_t k = 0; k < keys.size(); ++k) {
         const std::size_t text = keys[k].text;
         if (k == 0 || keys[k - 1].hash != keys[k].hash || compareFolded(texts[first], texts[text]) != 0)
             first = text;
         else
-            firsts[text] = first;
+            equal.push_back({first, text});
     }
-    return firsts;
+    std::sort(equal.begin(), equal.end(),
+              [](const EqualIgnoringCase &a, const EqualIgnoringCase &b) { return a.later < b.later; });
+    return equal;
+}
+
+} // namespace
+
+std::vector<EqualIgnoringCase> TextsEqualIgnoringCase(std::span<const std::string> texts)
+{
+    return textsEqualIgnoringCase(texts);
+}
+
+std::vector<EqualIgnoringCase> TextsEqualIgnoringCase(std::span<const std::string_view> texts)
+{
+    return textsEqualIgnoringCase(texts);
 }
 
 } // namespace morvane

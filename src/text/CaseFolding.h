@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,10 +18,15 @@ std::string FoldCase(std::string_view name);
 // small letter's byte for a capital's, every other byte as it is.
 unsigned char FoldCp1252(unsigned char byte);
 
-// For each of several Windows-1252 texts (response lines, stored names), the index of the first
-// text before it that is the same once letter case is ignored, as the games find names (by
-// FoldCp1252, and with '/' and '\\' alike); kNoEarlierText when there is none.
-inline constexpr std::size_t kNoEarlierText = static_cast<std::size_t>(-1);
-std::vector<std::size_t> FirstEqualIgnoringCase(const std::vector<std::string_view> &texts);
+// Among several Windows-1252 texts (response lines, stored names), those that are the same as an
+// earlier one once letter case is ignored, as the games find names (by FoldCp1252, and with '/'
+// and '\\' alike): each with the first such text before it, in the order of the later text.
+struct EqualIgnoringCase
+{
+    std::size_t first;
+    std::size_t later;
+};
+std::vector<EqualIgnoringCase> TextsEqualIgnoringCase(std::span<const std::string> texts);
+std::vector<EqualIgnoringCase> TextsEqualIgnoringCase(std::span<const std::string_view> texts);
 
 } // namespace morvane
