@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Measures `morvane-cli build` against `tar -cf` and `cat` of the same files, the header edit
+# Measures `morvane-cli build` against `tar -cf` and `cat` of the same files (and that `cat`
+# with its output flushed to the disk, as the build flushes its archive), the header edit
 # of a large archive against that of a small one, `mklist`, `extract` and `list` against
 # `find`, `tar -xf` and `tar -tf` on one tree, a build whose lines name their files in
 # another letter case against the same build in the files' own case, and `verify` of a 1 GiB
@@ -28,7 +29,7 @@ while [ $# -gt 0 ]; do
     --cases) cases=$2; shift 2 ;;
     --cli) cli=$(realpath "$2"); shift 2 ;;
     --family-archive) family_archive=$(realpath "$2"); shift 2 ;;
-    -h | --help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench/run.sh: unknown argument $1 (try --help)" >&2; exit 2 ;;
     esac
 done
@@ -207,6 +208,11 @@ check_contents() {
 build_once() { measure "$cli" build "$1.txt" -o "$out/$1.POD" --quiet; }
 tar_once() { measure tar -cf "$out/$1.tar" "$1"; }
 cat_once() { measure xargs -d '\n' -a "$1.list" cat >"$out/$1.cat"; }
+# The build flushes its archive before it replaces the old one; this is the least that costs:
+# the same bytes as cat's, then fdatasync of the file.
+flushed_cat_once() {
+    measure bash -c 'xargs -d "\n" -a "$1" cat >"$2" && sync -d "$2"' _ "$1.list" "$out/$1.flushed"
+}
 
 rows=()
 cpu_rows=()
@@ -214,12 +220,14 @@ met_all=1
 # Runs the three commands in turn, runs times after one warm-up round; adds a table row.
 bench_case() {
     local name=$1 label=$2 target=$3 lines build_times="" tar_times="" cat_times="" build_rss=""
-    local build_cpu="" tar_cpu="" cat_cpu=""
+    local build_cpu="" tar_cpu="" cat_cpu="" flushed_times="" flushed_cpu=""
     lines=$(wc -l <"$data/$name.list")
-    local round command orders=("build tar cat" "tar cat build" "cat build tar")
+    local round command orders=("build tar cat flushed" "tar cat flushed build"
+        "cat flushed build tar" "flushed build tar cat")
     for round in $(seq 0 "$runs"); do
-        # Each command goes first, second and third in turn, so none always follows the same one.
-        for command in ${orders[round % 3]}; do
+        # Each command goes first, second, third and fourth in turn, so none always follows the
+        # same one.
+        for command in ${orders[round % 4]}; do
             rm -f "$out/$name".*
             # Nothing the previous command wrote is left for the disk to write during this one:
             # tar and cat leave their output in the page cache, and its write-back would be
@@ -238,6 +246,9 @@ bench_case() {
             cat)
                 cat_once "$name"
                 [ "$round" -gt 0 ] && cat_times+=" $last_seconds" && cat_cpu+=" $last_cpu" ;;
+            flushed)
+                flushed_cat_once "$name"
+                [ "$round" -gt 0 ] && flushed_times+=" $last_seconds" && flushed_cpu+=" $last_cpu" ;;
             esac
         done
     done
@@ -246,10 +257,11 @@ bench_case() {
     cat_once "$name"
     check_contents "$out/$name.POD" "$out/$name.cat"
     rm -f "$out/$name".*
-    local b t c rss by_tar by_cat verdict
+    local b t c f rss by_tar by_cat verdict
     b=$(median <<<"$build_times")
     t=$(median <<<"$tar_times")
     c=$(median <<<"$cat_times")
+    f=$(median <<<"$flushed_times")
     rss=$(maximum <<<"$build_rss")
     by_tar=$(ratio "$b" "$t")
     by_cat=$(ratio "$b" "$c")
@@ -260,12 +272,13 @@ bench_case() {
         target_text="≤ 1.1 × cat" ;;
     esac
     [ "$verdict" = met ] || met_all=0
-    rows+=("| $label | $(seconds "$b") | $(seconds "$t") | $(seconds "$c") | $by_tar | $by_cat | $(mib "$rss") | $target_text | $verdict |")
+    rows+=("| $label | $(seconds "$b") | $(seconds "$t") | $(seconds "$c") | $(seconds "$f") | $by_tar | $by_cat | $(ratio "$b" "$f") | $(mib "$rss") | $target_text | $verdict |")
     b=$(median <<<"$build_cpu")
     t=$(median <<<"$tar_cpu")
     c=$(median <<<"$cat_cpu")
-    cpu_rows+=("| $label | $(seconds "$b") | $(seconds "$t") | $(seconds "$c") | $(ratio "$b" "$t") | $(ratio "$b" "$c") |")
-    echo "  $label: build$build_times; tar$tar_times; cat$cat_times" >&2
+    f=$(median <<<"$flushed_cpu")
+    cpu_rows+=("| $label | $(seconds "$b") | $(seconds "$t") | $(seconds "$c") | $(seconds "$f") | $(ratio "$b" "$t") | $(ratio "$b" "$c") | $(ratio "$b" "$f") |")
+    echo "  $label: build$build_times; tar$tar_times; cat$cat_times; flushed cat$flushed_times" >&2
 }
 
 header_row=
@@ -486,14 +499,14 @@ echo
 echo "$(nproc) cores, $(uname -sr), load average before measuring: $load_before"
 if [ ${#rows[@]} -gt 0 ]; then
     echo
-    echo "| build | morvane-cli | tar -cf | cat | ÷ tar | ÷ cat | peak RSS | target | |"
-    echo "|---|---|---|---|---|---|---|---|---|"
+    echo "| build | morvane-cli | tar -cf | cat | cat, flushed | ÷ tar | ÷ cat | ÷ flushed | peak RSS | target | |"
+    echo "|---|---|---|---|---|---|---|---|---|---|---|"
     printf '%s\n' "${rows[@]}"
     echo
     echo "CPU time (user + system), for comparison when the machine is busy:"
     echo
-    echo "| build | morvane-cli | tar -cf | cat | ÷ tar | ÷ cat |"
-    echo "|---|---|---|---|---|---|"
+    echo "| build | morvane-cli | tar -cf | cat | cat, flushed | ÷ tar | ÷ cat | ÷ flushed |"
+    echo "|---|---|---|---|---|---|---|---|"
     printf '%s\n' "${cpu_rows[@]}"
 fi
 if [ ${#pair_rows[@]} -gt 0 ]; then
