@@ -22,30 +22,13 @@ namespace {
 // Folder rows carry this bit in their internal id; entry rows carry their directory index.
 constexpr quintptr kFolderBit = quintptr(1) << (sizeof(quintptr) * 8 - 1);
 
-struct FoldTable
-{
-    unsigned char fold[256];
-    FoldTable()
-    {
-        for (int i = 0; i < 256; ++i)
-            fold[i] = FoldCp1252(static_cast<unsigned char>(i));
-    }
-};
-
-const FoldTable &folds()
-{
-    static const FoldTable kTable;
-    return kTable;
-}
-
 // Compares two stored names as the games tell them apart: without regard to letter case.
 int compareFolded(std::string_view a, std::string_view b)
 {
-    const unsigned char *fold = folds().fold;
     const std::size_t common = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < common; ++i) {
-        const unsigned char x = fold[static_cast<unsigned char>(a[i])];
-        const unsigned char y = fold[static_cast<unsigned char>(b[i])];
+        const unsigned char x = FoldCp1252(static_cast<unsigned char>(a[i]));
+        const unsigned char y = FoldCp1252(static_cast<unsigned char>(b[i]));
         if (x != y)
             return x < y ? -1 : 1;
     }
@@ -54,10 +37,9 @@ int compareFolded(std::string_view a, std::string_view b)
 
 void foldInto(std::string_view text, std::string &into)
 {
-    const unsigned char *fold = folds().fold;
     into.resize(text.size());
     for (std::size_t i = 0; i < text.size(); ++i)
-        into[i] = static_cast<char>(fold[static_cast<unsigned char>(text[i])]);
+        into[i] = static_cast<char>(FoldCp1252(static_cast<unsigned char>(text[i])));
 }
 
 std::string_view lastPart(std::string_view name)

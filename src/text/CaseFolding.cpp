@@ -3,7 +3,6 @@
 #include "text/Utf8.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 
 namespace morvane {
@@ -30,23 +29,6 @@ char32_t foldCodePoint(char32_t cp)
 
 } // namespace
 
-unsigned char FoldCp1252(unsigned char byte)
-{
-    switch (byte) {
-    case 0x8A: // Š
-    case 0x8C: // Œ
-    case 0x8E: // Ž
-        return byte + 0x10;
-    case 0x9F: // Ÿ
-        return 0xFF;
-    default:
-        break;
-    }
-    if ((byte >= 'A' && byte <= 'Z') || (byte >= 0xC0 && byte <= 0xDE && byte != 0xD7))
-        return byte + 0x20;
-    return byte;
-}
-
 std::string FoldCase(std::string_view name)
 {
     std::string folded;
@@ -70,15 +52,10 @@ namespace {
 template<typename Text>
 std::vector<EqualIgnoringCase> textsEqualIgnoringCase(std::span<const Text> texts)
 {
-    // One table lookup a byte, and no folded copy of any text.
-    static const std::array<unsigned char, 256> fold = [] {
-        std::array<unsigned char, 256> table {};
-        for (std::size_t byte = 0; byte < table.size(); ++byte)
-            table[byte] = byte == '/' ? '\\' : FoldCp1252(static_cast<unsigned char>(byte));
-        return table;
-    }();
-    const auto folded = [&](std::string_view text, std::size_t at) {
-        return fold[static_cast<unsigned char>(text[at])];
+    // No folded copy of any text: each byte is folded as it is compared.
+    const auto folded = [](std::string_view text, std::size_t at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        return byte == '/' ? static_cast<unsigned char>('\\') : FoldCp1252(byte);
     };
     // Orders two texts by their folded forms; 0 when they are the same.
     const auto compareFolded = [&](std::string_view a, std::string_view b) {
