@@ -7,9 +7,11 @@
 # archive whose entry carries a checksum against `cksum` of the same file, and, on archives of
 # every layout of the family made from the tree, `extract` of a compressed POD4 against
 # `tar -xzf` and `list` against `tar -tf`. Prints Markdown tables of medians and ratios.
+# With --earlier, the builds are also timed against another morvane-cli (an earlier version),
+# as it is and with its archive flushed to the disk afterwards, in the same rounds.
 #
 #   bash bench/run.sh [--runs N] [--cases small,medium,large,header,tree,lookup,verify,family]
-#                     [--cli PATH] [--family-archive PATH]
+#                     [--cli PATH] [--earlier PATH] [--family-archive PATH]
 #
 # Builds morvane-cli (Release, in build-bench/) unless --cli names one, makes its data in a
 # temporary folder (about 2 GiB, removed at the end), runs every command once to warm the page
@@ -22,14 +24,16 @@ cd "$(dirname "$0")/.."
 runs=7
 cases=small,medium,large,header,tree,lookup,verify,family
 cli=
+earlier=
 family_archive=
 while [ $# -gt 0 ]; do
     case "$1" in
     --runs) runs=$2; shift 2 ;;
     --cases) cases=$2; shift 2 ;;
     --cli) cli=$(realpath "$2"); shift 2 ;;
+    --earlier) earlier=$(realpath "$2"); shift 2 ;;
     --family-archive) family_archive=$(realpath "$2"); shift 2 ;;
-    -h | --help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench/run.sh: unknown argument $1 (try --help)" >&2; exit 2 ;;
     esac
 done
@@ -213,21 +217,30 @@ cat_once() { measure xargs -d '\n' -a "$1.list" cat >"$out/$1.cat"; }
 flushed_cat_once() {
     measure bash -c 'xargs -d "\n" -a "$1" cat >"$2" && sync -d "$2"' _ "$1.list" "$out/$1.flushed"
 }
+# The earlier morvane-cli (--earlier) as it is, and with its archive flushed as this build's is.
+earlier_once() { measure "$earlier" build "$1.txt" -o "$out/$1.earlier.POD" --quiet; }
+earlier_flushed_once() {
+    measure bash -c '"$1" build "$2" -o "$3" --quiet && sync -d "$3"' _ "$earlier" "$1.txt" \
+        "$out/$1.earlier-flushed.POD"
+}
 
 rows=()
 cpu_rows=()
+earlier_rows=()
 met_all=1
-# Runs the three commands in turn, runs times after one warm-up round; adds a table row.
+# Runs the commands in turn, runs times after one warm-up round; adds a table row.
 bench_case() {
     local name=$1 label=$2 target=$3 lines build_times="" tar_times="" cat_times="" build_rss=""
     local build_cpu="" tar_cpu="" cat_cpu="" flushed_times="" flushed_cpu=""
+    local earlier_times="" earlier_flushed_times="" earlier_flushed_cpu=""
     lines=$(wc -l <"$data/$name.list")
-    local round command orders=("build tar cat flushed" "tar cat flushed build"
-        "cat flushed build tar" "flushed build tar cat")
+    local round i command commands=(build tar cat flushed)
+    [ -n "$earlier" ] && commands+=(earlier earlier-flushed)
     for round in $(seq 0 "$runs"); do
-        # Each command goes first, second, third and fourth in turn, so none always follows the
+        # Each command goes first, second, third and so on in turn, so none always follows the
         # same one.
-        for command in ${orders[round % 4]}; do
+        for ((i = 0; i < ${#commands[@]}; i++)); do
+            command=${commands[(round + i) % ${#commands[@]}]}
             rm -f "$out/$name".*
             # Nothing the previous command wrote is left for the disk to write during this one:
             # tar and cat leave their output in the page cache, and its write-back would be
@@ -249,6 +262,15 @@ bench_case() {
             flushed)
                 flushed_cat_once "$name"
                 [ "$round" -gt 0 ] && flushed_times+=" $last_seconds" && flushed_cpu+=" $last_cpu" ;;
+            earlier)
+                earlier_once "$name"
+                check_archive "$out/$name.earlier.POD" "$lines"
+                [ "$round" -gt 0 ] && earlier_times+=" $last_seconds" ;;
+            earlier-flushed)
+                earlier_flushed_once "$name"
+                check_archive "$out/$name.earlier-flushed.POD" "$lines"
+                [ "$round" -gt 0 ] && earlier_flushed_times+=" $last_seconds" \
+                    && earlier_flushed_cpu+=" $last_cpu" ;;
             esac
         done
     done
@@ -279,6 +301,15 @@ bench_case() {
     f=$(median <<<"$flushed_cpu")
     cpu_rows+=("| $label | $(seconds "$b") | $(seconds "$t") | $(seconds "$c") | $(seconds "$f") | $(ratio "$b" "$t") | $(ratio "$b" "$c") | $(ratio "$b" "$f") |")
     echo "  $label: build$build_times; tar$tar_times; cat$cat_times; flushed cat$flushed_times" >&2
+    if [ -n "$earlier" ]; then
+        local e ef ef_cpu
+        b=$(median <<<"$build_times")
+        e=$(median <<<"$earlier_times")
+        ef=$(median <<<"$earlier_flushed_times")
+        ef_cpu=$(median <<<"$earlier_flushed_cpu")
+        earlier_rows+=("| $label | $(seconds "$b") | $(seconds "$e") | $(seconds "$ef") | $(ratio "$b" "$e") | $(ratio "$b" "$ef") | $(ratio "$(median <<<"$build_cpu")" "$ef_cpu") |")
+        echo "  $label: earlier$earlier_times; earlier, flushed$earlier_flushed_times" >&2
+    fi
 }
 
 header_row=
@@ -508,6 +539,14 @@ if [ ${#rows[@]} -gt 0 ]; then
     echo "| build | morvane-cli | tar -cf | cat | cat, flushed | ÷ tar | ÷ cat | ÷ flushed |"
     echo "|---|---|---|---|---|---|---|---|"
     printf '%s\n' "${cpu_rows[@]}"
+fi
+if [ ${#earlier_rows[@]} -gt 0 ]; then
+    echo
+    echo "Against the earlier morvane-cli ($earlier), as it is and with its archive flushed:"
+    echo
+    echo "| build | morvane-cli | earlier | earlier, flushed | ÷ earlier | ÷ earlier, flushed | CPU ÷ earlier, flushed |"
+    echo "|---|---|---|---|---|---|---|"
+    printf '%s\n' "${earlier_rows[@]}"
 fi
 if [ ${#pair_rows[@]} -gt 0 ]; then
     echo
