@@ -295,19 +295,19 @@ bench_case() {
     esac
     [ "$verdict" = met ] || met_all=0
     rows+=("| $label | $(seconds "$b") | $(seconds "$t") | $(seconds "$c") | $(seconds "$f") | $by_tar | $by_cat | $(ratio "$b" "$f") | $(mib "$rss") | $target_text | $verdict |")
-    b=$(median <<<"$build_cpu")
-    t=$(median <<<"$tar_cpu")
-    c=$(median <<<"$cat_cpu")
-    f=$(median <<<"$flushed_cpu")
-    cpu_rows+=("| $label | $(seconds "$b") | $(seconds "$t") | $(seconds "$c") | $(seconds "$f") | $(ratio "$b" "$t") | $(ratio "$b" "$c") | $(ratio "$b" "$f") |")
+    local b_cpu t_cpu c_cpu f_cpu
+    b_cpu=$(median <<<"$build_cpu")
+    t_cpu=$(median <<<"$tar_cpu")
+    c_cpu=$(median <<<"$cat_cpu")
+    f_cpu=$(median <<<"$flushed_cpu")
+    cpu_rows+=("| $label | $(seconds "$b_cpu") | $(seconds "$t_cpu") | $(seconds "$c_cpu") | $(seconds "$f_cpu") | $(ratio "$b_cpu" "$t_cpu") | $(ratio "$b_cpu" "$c_cpu") | $(ratio "$b_cpu" "$f_cpu") |")
     echo "  $label: build$build_times; tar$tar_times; cat$cat_times; flushed cat$flushed_times" >&2
     if [ -n "$earlier" ]; then
         local e ef ef_cpu
-        b=$(median <<<"$build_times")
         e=$(median <<<"$earlier_times")
         ef=$(median <<<"$earlier_flushed_times")
         ef_cpu=$(median <<<"$earlier_flushed_cpu")
-        earlier_rows+=("| $label | $(seconds "$b") | $(seconds "$e") | $(seconds "$ef") | $(ratio "$b" "$e") | $(ratio "$b" "$ef") | $(ratio "$(median <<<"$build_cpu")" "$ef_cpu") |")
+        earlier_rows+=("| $label | $(seconds "$b") | $(seconds "$e") | $(seconds "$ef") | $(ratio "$b" "$e") | $(ratio "$b" "$ef") | $(ratio "$b_cpu" "$ef_cpu") |")
         echo "  $label: earlier$earlier_times; earlier, flushed$earlier_flushed_times" >&2
     fi
 }
