@@ -108,8 +108,15 @@ std::vector<std::optional<std::string>> locateAll(const std::string &folder,
                                                   CaseLookupIndex &index, std::uint64_t &totalBytes)
 {
     std::vector<std::optional<std::string>> located(lines.size());
-    std::vector<std::uint64_t> sizes(lines.size());
+    // What one run of lines gave: the bytes of its files up to its first line not found, and
+    // whether it had none.
+    struct Found
+    {
+        std::uint64_t bytes = 0;
+        bool whole = true;
+    };
     const auto lookThrough = [&](std::size_t begin, std::size_t end) {
+        Found found;
         for (std::size_t i = begin; i < end; ++i) {
             // The candidate accepted is the last one looked at: its size comes with that look.
             std::optional<std::uint64_t> size;
@@ -118,12 +125,17 @@ std::vector<std::optional<std::string>> locateAll(const std::string &folder,
                 size = look.fileSize;
                 return look.exists;
             });
-            if (!located[i])
-                return;
-            sizes[i] = size.value_or(0);
+            if (!located[i]) {
+                found.whole = false;
+                break;
+            }
+            found.bytes += size.value_or(0);
         }
+        return found;
     };
     const std::size_t half = lines.size() >= kLinesLookedForInTwo ? lines.size() / 2 : lines.size();
+    Found firstHalf;
+    Found secondHalf;
     std::exception_ptr secondFailed;
     {
         // Joined when the block is left, also when the first half throws.
@@ -132,22 +144,20 @@ std::vector<std::optional<std::string>> locateAll(const std::string &folder,
             if (half < lines.size())
                 second = std::jthread([&] {
                     try {
-                        lookThrough(half, lines.size());
+                        secondHalf = lookThrough(half, lines.size());
                     } catch (...) {
                         secondFailed = std::current_exception();
                     }
                 });
         } catch (const std::system_error &) {
             // No thread to spare: this one looks through both halves.
-            lookThrough(half, lines.size());
+            secondHalf = lookThrough(half, lines.size());
         }
-        lookThrough(0, half);
+        firstHalf = lookThrough(0, half);
     }
     if (secondFailed)
         std::rethrow_exception(secondFailed);
-    totalBytes = 0;
-    for (std::size_t i = 0; i < lines.size() && located[i]; ++i)
-        totalBytes += sizes[i];
+    totalBytes = firstHalf.bytes + (firstHalf.whole ? secondHalf.bytes : 0);
     return located;
 }
 
