@@ -6,10 +6,10 @@
 //
 //   archive-window-bench MORVANE_CLI [ENTRIES]
 
-#include "app/ArchiveEntryModel.h"
-#include "app/ArchiveJob.h"
-#include "app/ArchiveTasks.h"
-#include "app/ArchiveWindow.h"
+#include "archivewindow/ArchiveEntryModel.h"
+#include "archivewindow/ArchiveJob.h"
+#include "archivewindow/ArchiveTasks.h"
+#include "archivewindow/ArchiveWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,5 +1,6 @@
 #include "app/Morvane_dialog.h"
 
+#include "gui/ModalInteraction.h"
 #include "text/Cp1252.h"
 
 #include "ui_Morvane_dialog.h"
@@ -77,6 +78,24 @@ void Tform_Dialog::ShowReadOnly(const QString &title)
 void Tform_Dialog::reject()
 {
     done(kModalCancel);
+}
+
+bool Tform_Dialog::EditTexts(HeaderTexts &texts)
+{
+    SetTexts(texts);
+    if (Interaction().ShowModal(*this) != kModalOk)
+        return false;
+    texts = Texts();
+    return true;
+}
+
+void Tform_Dialog::ShowTexts(QWidget *parent, const HeaderTexts &texts, const QString &title)
+{
+    // A dialog of its own, so that the shared one keeps the texts the next build starts from.
+    Tform_Dialog shown(parent);
+    shown.SetTexts(texts);
+    shown.ShowReadOnly(title);
+    Interaction().ShowModal(shown);
 }
 
 void Tform_Dialog::keyPressEvent(QKeyEvent *event)

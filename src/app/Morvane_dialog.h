@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/ArchiveCommands.h"
+#include "archivewindow/HeaderForm.h"
 
 #include <QDialog>
 
@@ -14,7 +15,7 @@ namespace morvane {
 
 // The archive properties dialog: the five header values of an archive. One instance serves
 // both archive commands and keeps its texts from one use to the next.
-class Tform_Dialog /* NOLINT(readability-identifier-naming) */ : public QDialog
+class Tform_Dialog /* NOLINT(readability-identifier-naming) */ : public QDialog, public HeaderForm
 {
     Q_OBJECT
 
@@ -38,6 +39,10 @@ public:
 
     // Closing from the title bar counts as Cancel.
     void reject() override;
+
+    // For the archive windows: this dialog shown modally with the texts, and a read-only copy of it.
+    bool EditTexts(HeaderTexts &texts) override;
+    void ShowTexts(QWidget *parent, const HeaderTexts &texts, const QString &title) override;
 
 protected:
     // Escape closes nothing (except a read-only view), and Enter presses only a focused button:

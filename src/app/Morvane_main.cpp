@@ -1,6 +1,6 @@
 #include "app/Morvane_main.h"
 
-#include "app/ArchiveWindow.h"
+#include "archivewindow/ArchiveWindow.h"
 #include "app/BuildProgressWindow.h"
 #include "app/Morvane_dialog.h"
 #include "app/SettingsLocation.h"

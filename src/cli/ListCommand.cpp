@@ -4,7 +4,7 @@
 #include "archive/ArchiveReader.h"
 #include "platform/TerminalEncoding.h"
 #include "platform/WholeFile.h"
-#include "responses/ArchiveResponseList.h"
+#include "archive/ArchiveResponseList.h"
 #include "text/PrintableText.h"
 
 #include <algorithm>

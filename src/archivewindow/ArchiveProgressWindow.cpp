@@ -1,6 +1,6 @@
-#include "app/ArchiveProgressWindow.h"
+#include "archivewindow/ArchiveProgressWindow.h"
 
-#include "app/ArchiveJob.h"
+#include "archivewindow/ArchiveJob.h"
 #include "ui_ArchiveProgressWindow.h"
 
 #include <QLocale>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ArchiveTasks.h"
+#include "archivewindow/ArchiveTasks.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -23,7 +23,7 @@ namespace morvane {
 class ArchiveEntryModel;
 class ArchiveJob;
 class ArchiveProgressWindow;
-class Tform_Dialog;
+class HeaderForm;
 
 // One archive of the family, open for browsing: its header above, its problems when it has
 // any, the entries as a tree of folders or one flat list, sorted by any column and filtered by
@@ -42,9 +42,9 @@ public:
     // edit shares with the main window. A file that is no archive of the family, or cannot be
     // opened, is refused with a message naming it and why (parent is that message's parent), and
     // nullptr returned. The window deletes itself when closed.
-    static ArchiveWindow *Open(const QString &path, Tform_Dialog *propertiesDialog, QWidget *parent);
+    static ArchiveWindow *Open(const QString &path, HeaderForm *propertiesDialog, QWidget *parent);
 
-    ArchiveWindow(std::unique_ptr<ArchiveReader> reader, Tform_Dialog *propertiesDialog);
+    ArchiveWindow(std::unique_ptr<ArchiveReader> reader, HeaderForm *propertiesDialog);
     ~ArchiveWindow() override;
 
     // The commands of the menus. Each may throw; the menus report every failure.
@@ -100,7 +100,7 @@ private:
     std::unique_ptr<ArchiveReader> reader_;
     std::unique_ptr<ArchiveEntryModel> model_;
     OpenedArchive opened_;
-    Tform_Dialog *propertiesDialog_ = nullptr;
+    HeaderForm *propertiesDialog_ = nullptr;
     QLabel *statusText_ = nullptr;
     QTimer filterTimer_;
     std::unique_ptr<ArchiveJob> job_;

@@ -1,4 +1,4 @@
-#include "responses/ArchiveResponseList.h"
+#include "archive/ArchiveResponseList.h"
 #include "CaseName.h"
 #include "CraftedArchive.h"
 #include "TestFiles.h"

@@ -1,6 +1,6 @@
-#include "app/ArchiveTasks.h"
+#include "archivewindow/ArchiveTasks.h"
 
-#include "app/ArchiveJob.h"
+#include "archivewindow/ArchiveJob.h"
 
 namespace morvane {
 

@@ -1,4 +1,4 @@
-#include "responses/ArchiveResponseList.h"
+#include "archive/ArchiveResponseList.h"
 
 #include "archive/ArchiveReader.h"
 #include "platform/Errors.h"

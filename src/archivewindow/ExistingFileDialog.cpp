@@ -1,4 +1,4 @@
-#include "app/ExistingFileDialog.h"
+#include "archivewindow/ExistingFileDialog.h"
 
 #include "ui_ExistingFileDialog.h"
 

@@ -1,11 +1,11 @@
-#include "app/ArchiveWindow.h"
+#include "archivewindow/ArchiveWindow.h"
 
-#include "app/ArchiveEntryModel.h"
-#include "app/ArchiveJob.h"
-#include "app/ArchiveProgressWindow.h"
-#include "app/ArchiveReportDialog.h"
-#include "app/ExistingFileDialog.h"
-#include "app/Morvane_dialog.h"
+#include "archivewindow/ArchiveEntryModel.h"
+#include "archivewindow/ArchiveJob.h"
+#include "archivewindow/ArchiveProgressWindow.h"
+#include "archivewindow/ArchiveReportDialog.h"
+#include "archivewindow/ExistingFileDialog.h"
+#include "archivewindow/HeaderForm.h"
 #include "archive/ArchiveCommands.h"
 #include "archive/ArchiveLayouts.h"
 #include "gui/BusyCursor.h"
@@ -13,7 +13,7 @@
 #include "gui/FileSystemNames.h"
 #include "gui/ModalInteraction.h"
 #include "platform/WholeFile.h"
-#include "responses/ArchiveResponseList.h"
+#include "archive/ArchiveResponseList.h"
 #include "text/Cp1252.h"
 #include "text/PrintableText.h"
 
@@ -65,7 +65,7 @@ bool notAnArchive(const ArchiveReader &reader)
 
 } // namespace
 
-ArchiveWindow *ArchiveWindow::Open(const QString &path, Tform_Dialog *propertiesDialog, QWidget *parent)
+ArchiveWindow *ArchiveWindow::Open(const QString &path, HeaderForm *propertiesDialog, QWidget *parent)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     const QString shown = PrintableText(ToFileSystemPath(QDir::toNativeSeparators(absolute)));
@@ -92,7 +92,7 @@ ArchiveWindow *ArchiveWindow::Open(const QString &path, Tform_Dialog *properties
     return window;
 }
 
-ArchiveWindow::ArchiveWindow(std::unique_ptr<ArchiveReader> reader, Tform_Dialog *propertiesDialog)
+ArchiveWindow::ArchiveWindow(std::unique_ptr<ArchiveReader> reader, HeaderForm *propertiesDialog)
     : ui(std::make_unique<Ui::ArchiveWindow>())
     , reader_(std::move(reader))
     , propertiesDialog_(propertiesDialog)
@@ -474,12 +474,8 @@ void ArchiveWindow::Properties()
         const std::string path = reader_->Path();
         bool edited = false;
         EditArchiveHeader(path, [this, &edited](HeaderTexts &texts) {
-            propertiesDialog_->SetTexts(texts);
-            if (Interaction().ShowModal(*propertiesDialog_) != Tform_Dialog::kModalOk)
-                return false;
-            texts = propertiesDialog_->Texts();
-            edited = true;
-            return true;
+            edited = propertiesDialog_->EditTexts(texts);
+            return edited;
         });
         // The archive is read again, so that the window shows the header as it now stands.
         if (edited) {
@@ -490,18 +486,15 @@ void ArchiveWindow::Properties()
         }
         return;
     }
-    // Other layouts show their values in a dialog of their own, read-only, so that the shared
-    // dialog keeps the texts the next build starts from.
-    Tform_Dialog shown(this);
+    // Other layouts show their values read-only.
     HeaderTexts texts;
     texts.description = header.description;
     texts.version = header.version ? std::to_string(*header.version) : std::string();
     texts.priority = header.priority ? std::to_string(*header.priority) : std::string();
     texts.author = header.author;
     texts.copyright = header.copyright;
-    shown.SetTexts(texts);
-    shown.ShowReadOnly(archiveName() + QStringLiteral(" (read-only)"));
-    Interaction().ShowModal(shown);
+    if (propertiesDialog_ != nullptr)
+        propertiesDialog_->ShowTexts(this, texts, archiveName() + QStringLiteral(" (read-only)"));
 }
 
 void ArchiveWindow::reopen(const std::string &path)

@@ -5,7 +5,7 @@
 #include "ScriptedInteraction.h"
 #include "TestFiles.h"
 
-#include "app/ArchiveWindow.h"
+#include "archivewindow/ArchiveWindow.h"
 #include "archive/ArchiveCommands.h"
 
 #include <QApplication>

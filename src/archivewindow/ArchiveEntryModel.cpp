@@ -1,4 +1,4 @@
-#include "app/ArchiveEntryModel.h"
+#include "archivewindow/ArchiveEntryModel.h"
 
 #include "text/CaseFolding.h"
 #include "text/Cp1252.h"

@@ -5,9 +5,9 @@
 #include "ForeignArchive.h"
 #include "QtText.h"
 
-#include "app/ArchiveEntryModel.h"
-#include "app/ArchiveReportDialog.h"
-#include "app/ExistingFileDialog.h"
+#include "archivewindow/ArchiveEntryModel.h"
+#include "archivewindow/ArchiveReportDialog.h"
+#include "archivewindow/ExistingFileDialog.h"
 
 #include <QClipboard>
 #include <QDragEnterEvent>

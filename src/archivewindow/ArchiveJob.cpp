@@ -1,4 +1,4 @@
-#include "app/ArchiveJob.h"
+#include "archivewindow/ArchiveJob.h"
 
 namespace morvane {
 

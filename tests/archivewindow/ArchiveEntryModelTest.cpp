@@ -4,7 +4,7 @@
 #include "QtText.h"
 #include "TestFiles.h"
 
-#include "app/ArchiveEntryModel.h"
+#include "archivewindow/ArchiveEntryModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QMimeData>

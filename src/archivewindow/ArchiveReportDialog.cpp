@@ -1,4 +1,4 @@
-#include "app/ArchiveReportDialog.h"
+#include "archivewindow/ArchiveReportDialog.h"
 
 #include "ui_ArchiveReportDialog.h"
 
