@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/ModalInteraction.h"
+#include "gui/DialogRequests.h"
 
 #include <QFileDialog>
 

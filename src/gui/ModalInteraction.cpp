@@ -1,6 +1,6 @@
 #include "gui/ModalInteraction.h"
 
-#include "gui/FileDialogs.h"
+#include "gui/FileDialogFilters.h"
 #include "gui/FolderChooserDialog.h"
 
 #include <QApplication>

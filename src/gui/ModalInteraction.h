@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/DialogRequests.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,29 +20,6 @@ enum class SaveChoice { Save, Discard, Cancel };
 // The titles of the program's own warning and error boxes.
 inline const QString kWarningTitle = QStringLiteral("Warning");
 inline const QString kErrorTitle = QStringLiteral("Error");
-
-// What a file dialog is asked for. Filter is already in Qt's "Description (*.ext);;..." form.
-struct FileDialogRequest
-{
-    bool save = false;
-    QString title;
-    QString directory;
-    QString selectedFile;
-    QString filter;
-    // Added to a typed name without a dot that names no existing file.
-    QString defaultSuffix;
-    bool multiSelect = false;
-    bool overwritePrompt = false;
-    bool fileMustExist = false;
-};
-
-// What the folder chooser is asked for. An empty root means the whole file system.
-struct FolderDialogRequest
-{
-    QString caption;
-    QString root;
-    QString startFolder;
-};
 
 // Every modal exchange with the user passes through here, so that tests can answer in the
 // user's place while the command code runs unchanged.

@@ -1,7 +1,6 @@
 #include "platform/FileStream.h"
 
 #include "platform/Errors.h"
-#include "platform/FileMapping.h"
 
 namespace morvane {
 
@@ -50,11 +49,6 @@ std::unique_ptr<FileStream> FileStream::OpenIfPresent(const std::string &path, O
 std::string FileStream::LastErrorText() const
 {
     return lastError_ == 0 ? "unknown cause" : ErrorText(lastError_);
-}
-
-std::unique_ptr<MappedWindow> FileStream::Map(std::uint64_t offset, std::size_t length) const
-{
-    return std::make_unique<MappedWindow>(*this, offset, length);
 }
 
 // Full reads and writes, and reading a whole file, are the same on every system, built on each
