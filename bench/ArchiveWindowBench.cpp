@@ -6,18 +6,18 @@
 //
 //   archive-window-bench MORVANE_CLI [ENTRIES]
 
+#include "archive/ArchiveJobs.h"
 #include "archivewindow/ArchiveEntryModel.h"
 #include "archivewindow/ArchiveJob.h"
-#include "archivewindow/ArchiveTasks.h"
 #include "archivewindow/ArchiveWindow.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QDir>
 #include <QWindow>
 
 #include <algorithm>
@@ -172,7 +172,7 @@ int main(int argc, char *argv[])
     const std::string tree = work.path().toStdString() + "/tree.POD";
     writeArchive(tree, 20000, 200, [](std::uint32_t i) { return 1024u + (i * 2654435761u) % 3072u; });
     const morvane::ArchiveReader treeReader(tree);
-    const morvane::OpenedArchive opened {tree, morvane::EntriesFingerprint(treeReader)};
+    const morvane::ArchiveToOpen opened {tree, morvane::EntriesFingerprint(treeReader)};
     std::vector<std::uint32_t> all(20000);
     for (std::uint32_t i = 0; i < all.size(); ++i)
         all[i] = i;
@@ -186,7 +186,10 @@ int main(int argc, char *argv[])
             QEventLoop loop;
             QObject::connect(&job, &morvane::ArchiveJob::finished, &loop, &QEventLoop::quit);
             morvane::ExtractionResult result;
-            job.Start([&](morvane::ArchiveJob &self) { result = morvane::RunExtraction(opened, all, target.toStdString(), &self); });
+            job.Start([&](morvane::ArchiveJob &self) {
+                result = morvane::RunExtraction(opened, morvane::EntrySelection::Indexes(all),
+                                                target.toStdString(), {}, self);
+            });
             loop.exec();
             job.Wait();
             if (result.summary.written != all.size()) {

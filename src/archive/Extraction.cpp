@@ -21,11 +21,6 @@ namespace {
 // Fewer files than this are written without helpers.
 constexpr std::size_t kFewestForWriters = 64;
 
-// What the check before writing may keep of the compressed entries it inflates, so that most
-// archives of small compressed files are inflated once; larger ones are inflated again as they
-// are written.
-constexpr std::uint64_t kKeptInflatedBytes = 64 * 1024 * 1024;
-
 // Thrown through the archive reader and the file writer to stop at a cancellation.
 struct Cancellation
 {
@@ -387,16 +382,21 @@ ExtractionSummary ExtractEntries(ArchiveReader &reader, const std::string &folde
                                  const std::vector<const ArchiveEntry *> &selection,
                                  const ExtractionOptions &options, ExtractionObserver &observer)
 {
+    // Damage found when the archive was opened is known without reading its data.
     requireSound(reader);
     // Stored bytes that do not match their checksum, and compressed streams that do not inflate
     // to their original size, are damage like any other: the whole archive is checked before the
     // first file is written.
-    struct CancelOnly : DataCheckObserver
+    struct Checking : DataCheckObserver
     {
         ExtractionObserver &observer;
-        explicit CancelOnly(ExtractionObserver &o)
+        explicit Checking(ExtractionObserver &o)
             : observer(o)
         {
+        }
+        void Progress(std::uint64_t bytesDone, std::uint64_t bytesTotal) override
+        {
+            observer.Checking(bytesDone, bytesTotal);
         }
         bool Cancelled() override { return observer.Cancelled(); }
     } check(observer);
@@ -406,7 +406,7 @@ ExtractionSummary ExtractEntries(ArchiveReader &reader, const std::string &folde
     std::vector<bool> wanted(reader.Entries().size());
     for (const ArchiveEntry *entry : selection)
         wanted[entry->index] = true;
-    reader.KeepInflated(std::move(wanted), kKeptInflatedBytes);
+    reader.KeepInflated(std::move(wanted), options.keptInflatedBytes);
     struct DropWhenDone
     {
         ArchiveReader &reader;

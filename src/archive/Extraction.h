@@ -10,10 +10,15 @@
 
 namespace morvane {
 
+// What a check before an extraction keeps of the compressed entries it inflates.
+inline constexpr std::uint64_t kKeptInflatedBytes = 64 * 1024 * 1024;
+
 struct ExtractionOptions
 {
     // Whatever is at an entry's name is replaced without asking.
     bool overwrite = false;
+    // What the check may keep of what it inflates, to write it from memory.
+    std::uint64_t keptInflatedBytes = kKeptInflatedBytes;
 };
 
 // What became of one entry.
@@ -50,6 +55,9 @@ class ExtractionObserver
 {
 public:
     virtual ~ExtractionObserver() = default;
+    // While the archive's data is checked, before anything is written: the stored bytes read so
+    // far, out of all those the check reads.
+    virtual void Checking(std::uint64_t /*bytesDone*/, std::uint64_t /*bytesTotal*/) { }
     // After every entry dealt with, and now and then while a large one is written.
     virtual void Progress(const ExtractionProgress & /*progress*/) { }
     // Asked before each entry and between the chunks of a large one; true stops the extraction
@@ -98,7 +106,8 @@ struct NamedEntries
 };
 NamedEntries EntriesNamed(const ArchiveReader &reader, const std::vector<std::string> &names);
 
-// Writes the selected entries of a sound archive below folder (created when missing), each under
+// Checks the whole archive's data (the checksums and compressed streams of every entry, as
+// CheckData does), then writes the selected entries below folder (created when missing), each under
 // its stored name decoded from Windows-1252, with its stored time. Names that could leave the
 // folder, or that this system would not keep as written, are refused; nothing is written through
 // a symbolic link. Each file is written whole under a name of its own and takes its name only
@@ -106,8 +115,13 @@ NamedEntries EntriesNamed(const ArchiveReader &reader, const std::vector<std::st
 // Small files are written on helper threads, and every file ends as writing the entries in
 // order would leave it.
 //
-// Throws DamagedArchive, before anything is written, when the reader found any problem, and Error
-// when the folder cannot be made or used; every other failure is one entry's outcome.
+// What the check inflates of the selection is kept, up to options.keptInflatedBytes in all, and written
+// from memory: a compressed entry is inflated once when what is kept fits the bound, and twice
+// (checked again as it is written) beyond it.
+//
+// Throws DamagedArchive, before anything is written, when the reader found any damage (damage
+// found when the archive was opened is refused before its data is read at all), and Error when
+// the folder cannot be made or used; every other failure is one entry's outcome.
 ExtractionSummary ExtractEntries(ArchiveReader &reader, const std::string &folder,
                                  const std::vector<const ArchiveEntry *> &selection,
                                  const ExtractionOptions &options, ExtractionObserver &observer);

@@ -94,6 +94,13 @@ static_assert(sizeof(TPODHeader) == TPODHeader::kSize);
 struct TPODEntry
 {
     static constexpr std::size_t kSize = 20;
+    enum Offset : std::size_t {
+        NameOffsetAt = 0,
+        SizeAt = 4,
+        DataOffsetAt = 8,
+        TimestampAt = 12,
+        ChecksumAt = 16,
+    };
 
     // NOLINTBEGIN(readability-identifier-naming): the record's field names
     std::uint32_t NameOffset = 0; // from the first byte of the names block

@@ -1,6 +1,6 @@
 #include "archive/Verification.h"
 
-#include "archive/ArchiveLayouts.h"
+#include "archive/LayoutTable.h"
 #include "text/CaseFolding.h"
 
 #include <algorithm>
@@ -52,7 +52,7 @@ std::vector<std::string> details(const ArchiveReader &reader)
     if (header.headerCheck == ChecksumState::NotJudged)
         headerCheck += ", " + hex(header.unjudgedHeaderChecksum);
     lines.push_back(headerCheck);
-    if (!DescriptionOf(header.layout).pod3Records) {
+    if (DescriptionOf(header.layout).records != LayoutDescription::Records::AfterNames) {
         if (header.auditRecords != 0)
             lines.push_back("audit records: " + std::to_string(header.auditRecords));
     } else {
@@ -100,7 +100,8 @@ std::vector<std::string> details(const ArchiveReader &reader)
 // later one, in directory order. Entries that share their name's bytes with another entry, or
 // whose name overlaps one already taken, are left out (the reader notes those): every byte of the
 // names block is then folded at most once, however the directory points into it.
-std::vector<std::pair<const ArchiveEntry *, const ArchiveEntry *>> namesEqualIgnoringCase(const ArchiveReader &reader)
+std::vector<std::pair<const ArchiveEntry *, const ArchiveEntry *>> namesEqualIgnoringCase(
+    const ArchiveReader &reader)
 {
     const std::vector<ArchiveEntry> &entries = reader.Entries();
     std::vector<const ArchiveEntry *> byPlace;
@@ -132,7 +133,8 @@ std::vector<std::pair<const ArchiveEntry *, const ArchiveEntry *>> namesEqualIgn
     return pairs;
 }
 
-std::string sameNameMessage(const ArchiveReader &reader, const ArchiveEntry &first, const ArchiveEntry &second)
+std::string sameNameMessage(const ArchiveReader &reader, const ArchiveEntry &first,
+                            const ArchiveEntry &second)
 {
     return reader.EntryLabel(first) + " and " + reader.EntryLabel(second)
         + " have the same name when letter case is ignored: the games find only the first";
@@ -140,17 +142,21 @@ std::string sameNameMessage(const ArchiveReader &reader, const ArchiveEntry &fir
 
 } // namespace
 
-Verification VerifyArchive(ArchiveReader &reader, const VerificationOptions &options, DataCheckObserver *observer)
+Verification VerifyArchive(ArchiveReader &reader, const VerificationOptions &options,
+                           DataCheckObserver *observer)
 {
     Verification result;
-    if (reader.Readable() && !reader.CheckData(observer)) {
+    // Every entry's data is read, so that bytes the disk cannot read are found too.
+    if (reader.Readable() && !reader.CheckData(observer, DataCheckScope::EveryEntry)) {
         result.cancelled = true;
         return result;
     }
+    reader.CheckConformance();
     std::uint64_t count = options.strict ? reader.ProblemCount() : reader.DamageCount();
     result.problems = options.strict ? reader.Problems() : reader.Damage();
-    const auto twins = reader.Readable() ? namesEqualIgnoringCase(reader)
-                                         : std::vector<std::pair<const ArchiveEntry *, const ArchiveEntry *>>();
+    const auto twins = reader.Readable()
+        ? namesEqualIgnoringCase(reader)
+        : std::vector<std::pair<const ArchiveEntry *, const ArchiveEntry *>>();
     const std::string prefix = reader.Path() + ": ";
     if (options.strict) {
         count += twins.size();
@@ -160,8 +166,8 @@ Verification VerifyArchive(ArchiveReader &reader, const VerificationOptions &opt
             result.problems.push_back(prefix + sameNameMessage(reader, *first, *second));
         }
     }
-    if (count > result.problems.size())
-        result.problems.push_back("... and " + plural(count - result.problems.size(), "more problem", "more problems"));
+    if (std::string more = MoreProblems(count, result.problems.size()); !more.empty())
+        result.problems.push_back(std::move(more));
     if (!options.strict) {
         for (std::string note : reader.Notes()) {
             note.insert(prefix.size(), "note: ");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "archive/Extraction.h"
+#include "archive/ArchiveJobs.h"
 
 #include <QObject>
 #include <QString>
@@ -20,12 +20,12 @@ namespace morvane {
 // between chunks whether to stop, and may put a question to the window and wait for the answer.
 // Every signal reaches the window's thread queued. Destroying the job cancels it, answers a
 // pending question with Cancel and waits for the thread.
-class ArchiveJob : public QObject
+class ArchiveJob : public QObject, public JobControl
 {
     Q_OBJECT
 
 public:
-    enum class Phase : int { Opening, Checking, Extracting };
+    using Phase = JobControl::Phase;
 
     struct Progress
     {
@@ -54,12 +54,12 @@ public:
     void Wait() { joinThread(); }
 
     // From the work.
-    bool Cancelled() const { return cancelled_.load(); }
+    bool Cancelled() override { return cancelled_.load(); }
     void Report(Phase phase, std::uint64_t filesDone, std::uint64_t filesTotal, std::uint64_t bytesDone,
-                std::uint64_t bytesTotal);
+                std::uint64_t bytesTotal) override;
     // Asks the window about the file at shownPath (UTF-8) and waits, unless an earlier answer was
     // for all: Cancel when the job is cancelled or destroyed meanwhile.
-    ExistingFileAnswer AskAboutExistingFile(const std::string &shownPath);
+    ExistingFileAnswer AskAboutExistingFile(const std::string &shownPath) override;
 
 Q_SIGNALS:
     void existingFileQuestion(const QString &shownPath);

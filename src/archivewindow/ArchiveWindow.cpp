@@ -1,19 +1,19 @@
 #include "archivewindow/ArchiveWindow.h"
 
+#include "archive/ArchiveCommands.h"
+#include "archive/ArchiveResponseList.h"
+#include "archive/LayoutTable.h"
 #include "archivewindow/ArchiveEntryModel.h"
 #include "archivewindow/ArchiveJob.h"
 #include "archivewindow/ArchiveProgressWindow.h"
 #include "archivewindow/ArchiveReportDialog.h"
 #include "archivewindow/ExistingFileDialog.h"
 #include "archivewindow/HeaderForm.h"
-#include "archive/ArchiveCommands.h"
-#include "archive/ArchiveLayouts.h"
 #include "gui/BusyCursor.h"
 #include "gui/FailureReport.h"
 #include "gui/FileSystemNames.h"
 #include "gui/ModalInteraction.h"
 #include "platform/WholeFile.h"
-#include "archive/ArchiveResponseList.h"
 #include "text/Cp1252.h"
 #include "text/PrintableText.h"
 
@@ -45,7 +45,8 @@ QString count(std::uint64_t value)
 QString entriesAndBytes(std::uint64_t entries, std::uint64_t bytes)
 {
     return QStringLiteral("%1 %2, %3 bytes")
-        .arg(count(entries), entries == 1 ? QStringLiteral("entry") : QStringLiteral("entries"), count(bytes));
+        .arg(count(entries), entries == 1 ? QStringLiteral("entry") : QStringLiteral("entries"),
+             count(bytes));
 }
 
 QString lines(const std::vector<std::string> &messages)
@@ -54,13 +55,6 @@ QString lines(const std::vector<std::string> &messages)
     for (const std::string &message : messages)
         shown << PrintableText(message);
     return shown.join(QLatin1Char('\n'));
-}
-
-// Whether the reader found no archive of the family at all, rather than a damaged one.
-bool notAnArchive(const ArchiveReader &reader)
-{
-    const auto kind = reader.BlockingKind();
-    return kind == ArchiveProblem::Kind::BadSignature || kind == ArchiveProblem::Kind::EmptyFile;
 }
 
 } // namespace
@@ -79,13 +73,16 @@ ArchiveWindow *ArchiveWindow::Open(const QString &path, HeaderForm *propertiesDi
                                   FailureReportText(FailureMessage(failure)));
         return nullptr;
     }
-    if (notAnArchive(*reader)) {
+    if (reader->NotAnArchive()) {
         const std::vector<std::string> problems = reader->Problems();
         Interaction().ShowMessage(parent, MessageKind::Warning, kWarningTitle,
                                   shown + QStringLiteral("\n\nThis file is not an archive Morvane reads."),
-                                  problems.empty() ? QString() : FailureReportText(PrintableText(problems.front())));
+                                  problems.empty() ? QString()
+                                                   : FailureReportText(PrintableText(problems.front())));
         return nullptr;
     }
+    // The window shows how the archive differs from this program's own layout.
+    reader->CheckConformance();
     auto *window = new ArchiveWindow(std::move(reader), propertiesDialog);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
@@ -126,7 +123,8 @@ ArchiveWindow::ArchiveWindow(std::unique_ptr<ArchiveReader> reader, HeaderForm *
     connect(ui->actionExpandAll, &QAction::triggered, ui->entriesView, &QTreeView::expandAll);
     connect(ui->actionCollapseAll, &QAction::triggered, ui->entriesView, &QTreeView::collapseAll);
     // Return on the list has no other use; Alt+Return is caught before the view sees it.
-    ui->actionProperties->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)});
+    ui->actionProperties->setShortcuts(
+        {QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)});
 
     showArchive();
     ui->entriesView->setFocus();
@@ -158,20 +156,21 @@ QString ArchiveWindow::archiveName() const
 void ArchiveWindow::showArchive()
 {
     opened_ = {reader_->Path(), EntriesFingerprint(*reader_)};
+    reader_->CheckConformance();
     setWindowTitle(archiveName() + QStringLiteral(" - Morvane"));
     auto model = std::make_unique<ArchiveEntryModel>(*reader_);
     model->SetFlat(ui->actionFlat->isChecked());
     model->SetFilter(ui->edFilter->text());
-    model->SetDragFiles([this](const std::vector<std::uint32_t> &entries, const std::vector<std::string> &roots) {
-        return DragFiles(entries, roots);
-    });
+    model->SetDragFiles([this](const std::vector<std::uint32_t> &entries,
+                               const std::vector<std::string> &roots) { return DragFiles(entries, roots); });
     ui->entriesView->setModel(model.get());
     model_ = std::move(model);
     QHeaderView *header = ui->entriesView->header();
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->resizeSection(ArchiveEntryModel::NameColumn, 320);
     header->resizeSection(ArchiveEntryModel::ModifiedColumn,
-                          header->fontMetrics().horizontalAdvance(QStringLiteral("2010-03-15 08:30:00")) + 24);
+                          header->fontMetrics().horizontalAdvance(QStringLiteral("2010-03-15 08:30:00"))
+                              + 24);
     ui->entriesView->setColumnHidden(ArchiveEntryModel::StoredSizeColumn, !model_->HasCompressedEntries());
     // Directory order until the user picks a column.
     header->setSortIndicator(-1, Qt::AscendingOrder);
@@ -220,14 +219,14 @@ void ArchiveWindow::showProblems()
     }
     QString text;
     if (reader_->DamageCount() != 0) {
-        text = QStringLiteral("Damage (nothing is extracted from this archive):\n") + lines(reader_->Damage())
-               + QLatin1Char('\n') + PrintableText(reader_->DamageTotal());
+        text = QStringLiteral("Damage (nothing is extracted from this archive):\n")
+            + lines(reader_->DamageLines()) + QLatin1Char('\n') + PrintableText(reader_->DamageTotal());
     }
     if (reader_->DifferenceCount() != 0) {
         if (!text.isEmpty())
             text += QStringLiteral("\n\n");
         text += QStringLiteral("Differences from Morvane's own layout (not damage):\n")
-                + lines(reader_->Notes());
+            + lines(reader_->Notes());
     }
     ui->edProblems->setPlainText(text);
 }
@@ -295,10 +294,9 @@ bool ArchiveWindow::refuseDamaged(const QString &title)
 {
     if (reader_->Readable() && reader_->DamageCount() == 0)
         return false;
-    const std::vector<std::string> damage = reader_->Damage();
-    ArchiveReportDialog report(this, title,
-                               archiveName() + QStringLiteral(" is damaged; nothing is extracted from it."),
-                               lines(damage) + QLatin1Char('\n') + PrintableText(reader_->DamageTotal()));
+    ArchiveReportDialog report(
+        this, title, archiveName() + QStringLiteral(" is damaged; nothing is extracted from it."),
+        lines(reader_->DamageLines()) + QLatin1Char('\n') + PrintableText(reader_->DamageTotal()));
     Interaction().ShowModal(report);
     return true;
 }
@@ -333,19 +331,19 @@ void ArchiveWindow::extract(std::vector<std::uint32_t> entries)
     FolderDialogRequest request;
     request.caption = QStringLiteral("Extract to this folder");
     request.startFolder = LastExtractionFolder().isEmpty()
-                              ? QFileInfo(FromFileSystemPath(reader_->Path())).absolutePath()
-                              : LastExtractionFolder();
+        ? QFileInfo(FromFileSystemPath(reader_->Path())).absolutePath()
+        : LastExtractionFolder();
     const std::optional<QString> folder = Interaction().ChooseFolder(this, request);
     if (!folder)
         return;
     LastExtractionFolder() = *folder;
     auto result = std::make_shared<ExtractionResult>();
     const std::string target = ToFileSystemPath(*folder);
-    const OpenedArchive opened = opened_;
+    const ArchiveToOpen opened = opened_;
     runJob(
         QStringLiteral("Extracting %1").arg(archiveName()),
         [result, opened, entries = std::move(entries), target](ArchiveJob &job) {
-            *result = RunExtraction(opened, entries, target, &job);
+            *result = RunExtraction(opened, EntrySelection::Indexes(entries), target, {}, job);
         },
         [this, result, folder = *folder] { reportExtraction(*result, folder); });
 }
@@ -355,14 +353,15 @@ void ArchiveWindow::Verify()
     if (Working())
         return;
     auto result = std::make_shared<VerificationResult>();
-    const OpenedArchive opened = opened_;
+    const ArchiveToOpen opened = opened_;
     runJob(
         QStringLiteral("Verifying %1").arg(archiveName()),
-        [result, opened](ArchiveJob &job) { *result = RunVerification(opened, &job); },
+        [result, opened](ArchiveJob &job) { *result = RunVerification(opened, {}, job); },
         [this, result] { reportVerification(*result); });
 }
 
-void ArchiveWindow::runJob(const QString &title, std::function<void(ArchiveJob &)> work, std::function<void()> done)
+void ArchiveWindow::runJob(const QString &title, std::function<void(ArchiveJob &)> work,
+                           std::function<void()> done)
 {
     job_ = std::make_unique<ArchiveJob>();
     connect(job_.get(), &ArchiveJob::existingFileQuestion, this, &ArchiveWindow::askAboutExistingFile);
@@ -422,19 +421,27 @@ void ArchiveWindow::reportExtraction(const ExtractionResult &result, const QStri
         return;
     }
     if (!result.damage.empty()) {
-        ArchiveReportDialog report(this, title,
-                                   archiveName() + QStringLiteral(" is damaged; nothing was extracted."),
-                                   lines(result.damage));
+        ArchiveReportDialog report(
+            this, title, archiveName() + QStringLiteral(" is damaged; nothing was extracted."),
+            lines(result.damage) + QLatin1Char('\n') + PrintableText(result.damageTotal));
         Interaction().ShowModal(report);
         return;
     }
     const ExtractionSummary &summary = result.summary;
-    QString text = QStringLiteral("%1 of %2 files extracted to %3: %4 written, %5 kept, %6 refused, %7 failed.")
-                       .arg(count(summary.written), count(result.selected), ShownPath(folder), count(summary.written),
-                            count(summary.kept), count(summary.refused), count(summary.failed));
+    QString text
+        = QStringLiteral("%1 of %2 files extracted to %3: %4 written, %5 kept, %6 refused, %7 failed.")
+              .arg(count(summary.written), count(result.selected), ShownPath(folder), count(summary.written),
+                   count(summary.kept), count(summary.refused), count(summary.failed));
     if (summary.cancelled)
         text += QStringLiteral("\nCancelled: every file written is complete; the others were not written.");
-    ArchiveReportDialog report(this, title, text, lines(result.notWritten));
+    QStringList notWritten;
+    for (const EntryNotWritten &entry : result.notWritten) {
+        const char *what = entry.outcome.what == EntryOutcome::Kind::Kept ? "kept: "
+            : entry.outcome.what == EntryOutcome::Kind::Refused           ? "refused: "
+                                                                          : "failed: ";
+        notWritten << PrintableText(entry.label + ' ' + what + entry.outcome.reason);
+    }
+    ArchiveReportDialog report(this, title, text, notWritten.join(QLatin1Char('\n')));
     Interaction().ShowModal(report);
 }
 
@@ -442,7 +449,8 @@ void ArchiveWindow::reportVerification(const VerificationResult &result)
 {
     const QString title = QStringLiteral("Verify");
     if (result.failure) {
-        Interaction().ShowMessage(this, MessageKind::Warning, title, QStringLiteral("The check could not be made."),
+        Interaction().ShowMessage(this, MessageKind::Warning, title,
+                                  QStringLiteral("The check could not be made."),
                                   FailureReportText(PrintableText(*result.failure)));
         return;
     }
@@ -460,8 +468,8 @@ void ArchiveWindow::reportVerification(const VerificationResult &result)
             details += QStringLiteral("\n\n");
         details += QStringLiteral("Differences (not damage):\n") + lines(verification.notes);
     }
-    ArchiveReportDialog report(this, title, archiveName() + QStringLiteral(": ") + PrintableText(verification.summary),
-                               details);
+    ArchiveReportDialog report(
+        this, title, archiveName() + QStringLiteral(": ") + PrintableText(verification.summary), details);
     Interaction().ShowModal(report);
 }
 
@@ -486,13 +494,8 @@ void ArchiveWindow::Properties()
         }
         return;
     }
-    // Other layouts show their values read-only.
-    HeaderTexts texts;
-    texts.description = header.description;
-    texts.version = header.version ? std::to_string(*header.version) : std::string();
-    texts.priority = header.priority ? std::to_string(*header.priority) : std::string();
-    texts.author = header.author;
-    texts.copyright = header.copyright;
+    // Other layouts show their values read-only; those a layout lacks stay empty.
+    const HeaderTexts texts = HeaderTextsOf(*reader_, HeaderTexts {"", "", "", "", ""});
     if (propertiesDialog_ != nullptr)
         propertiesDialog_->ShowTexts(this, texts, archiveName() + QStringLiteral(" (read-only)"));
 }
@@ -519,7 +522,8 @@ void ArchiveWindow::SaveResponseList()
     request.save = true;
     request.title = QStringLiteral("Save the response list");
     request.directory = archive.absolutePath();
-    request.selectedFile = archive.absolutePath() + QLatin1Char('/') + archive.completeBaseName() + QStringLiteral(".txt");
+    request.selectedFile
+        = archive.absolutePath() + QLatin1Char('/') + archive.completeBaseName() + QStringLiteral(".txt");
     request.filter = QStringLiteral("Fichiers textes (*.txt);;Tous fichiers (*)");
     request.defaultSuffix = QStringLiteral("txt");
     request.overwritePrompt = true;
@@ -527,23 +531,26 @@ void ArchiveWindow::SaveResponseList()
     if (chosen.isEmpty())
         return;
     WriteWholeFile(ToFileSystemPath(chosen.front()), list);
-    statusBar()->showMessage(QStringLiteral("%1 saved: %2 lines")
-                                 .arg(ShownPath(chosen.front()), count(reader_->Entries().size())),
-                             10000);
+    statusBar()->showMessage(
+        QStringLiteral("%1 saved: %2 lines").arg(ShownPath(chosen.front()), count(reader_->Entries().size())),
+        10000);
 }
 
-QList<QUrl> ArchiveWindow::DragFiles(const std::vector<std::uint32_t> &entries, const std::vector<std::string> &roots)
+QList<QUrl> ArchiveWindow::DragFiles(const std::vector<std::uint32_t> &entries,
+                                     const std::vector<std::string> &roots)
 {
     if (entries.empty() || Working() || refuseDamaged(QStringLiteral("Drag")))
         return {};
     if (!dragFolder_) {
         // A folder of the user's own, readable by nobody else, removed with the window.
-        dragFolder_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/morvane-drag-XXXXXX"));
+        dragFolder_
+            = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/morvane-drag-XXXXXX"));
         if (!dragFolder_->isValid()) {
             const QString cause = dragFolder_->errorString();
             dragFolder_.reset();
             Interaction().ShowMessage(this, MessageKind::Warning, QStringLiteral("Drag"),
-                                      QStringLiteral("No temporary folder could be made for the drag."), cause);
+                                      QStringLiteral("No temporary folder could be made for the drag."),
+                                      cause);
             return {};
         }
     }
@@ -552,7 +559,9 @@ QList<QUrl> ArchiveWindow::DragFiles(const std::vector<std::uint32_t> &entries, 
     ExtractionResult result;
     {
         const BusyCursor busy;
-        result = RunExtraction(opened_, entries, ToFileSystemPath(folder), nullptr);
+        JobControl keepExisting;
+        result = RunExtraction(opened_, EntrySelection::Indexes(entries), ToFileSystemPath(folder), {},
+                               keepExisting);
     }
     if (result.failure || !result.damage.empty()) {
         reportExtraction(result, folder);

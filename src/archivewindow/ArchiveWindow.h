@@ -1,6 +1,6 @@
 #pragma once
 
-#include "archivewindow/ArchiveTasks.h"
+#include "archive/ArchiveJobs.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -99,7 +99,7 @@ private:
     std::unique_ptr<Ui::ArchiveWindow> ui;
     std::unique_ptr<ArchiveReader> reader_;
     std::unique_ptr<ArchiveEntryModel> model_;
-    OpenedArchive opened_;
+    ArchiveToOpen opened_;
     HeaderForm *propertiesDialog_ = nullptr;
     QLabel *statusText_ = nullptr;
     QTimer filterTimer_;

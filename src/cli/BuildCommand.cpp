@@ -1,6 +1,7 @@
 #include "cli/Commands.h"
 
 #include "archive/ArchiveCommands.h"
+#include "archive/ArchiveJobs.h"
 #include "archive/ArchiveReader.h"
 #include "cli/BuildProgress.h"
 #include "platform/Console.h"
@@ -77,28 +78,15 @@ void checkHeaderOptions(const Arguments &arguments, const HeaderTexts &texts)
 }
 
 // The five header values of an existing archive, as the header edit shows them; for a layout
-// without the POD3 header, the values it has (the others keep their defaults).
+// without some of them, the values it has (the others keep their defaults).
 HeaderTexts headerTextsOf(const std::string &archivePath)
 {
-    const ArchiveReader reader(archivePath, ArchiveCheck::UntilUnreadable);
-    const auto blocking = reader.BlockingKind();
-    if (blocking == ArchiveProblem::Kind::BadSignature || blocking == ArchiveProblem::Kind::EmptyFile
-        || blocking == ArchiveProblem::Kind::ShortHeader) {
-        const std::vector<std::string> problems = reader.Problems();
-        throw Error("--header-from: " + (problems.empty() ? archivePath : problems.front()));
+    try {
+        const ArchiveReader reader(archivePath, ArchiveCheck::UntilUnreadable);
+        return HeaderTextsOf(reader);
+    } catch (const Error &error) {
+        throw Error("--header-from: " + std::string(error.what()));
     }
-    const ArchiveHeader &header = reader.Header();
-    if (header.layout == ArchiveLayout::POD3)
-        return ReadArchiveHeader(archivePath);
-    HeaderTexts texts;
-    texts.description = header.description;
-    texts.author = header.author;
-    texts.copyright = header.copyright;
-    if (header.version)
-        texts.version = std::to_string(*header.version);
-    if (header.priority)
-        texts.priority = std::to_string(*header.priority);
-    return texts;
 }
 
 } // namespace

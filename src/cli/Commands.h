@@ -7,10 +7,6 @@
 #include <string>
 #include <vector>
 
-namespace morvane {
-class ArchiveReader;
-}
-
 namespace morvane::cli {
 
 // Each command takes the arguments after its name and returns the exit status. Failures are
@@ -23,10 +19,6 @@ int RunList(const std::vector<std::string> &args);
 int RunVerify(const std::vector<std::string> &args);
 int RunExtract(const std::vector<std::string> &args);
 int RunMklist(const std::vector<std::string> &args);
-
-// What is said of a damaged archive before refusing it: each damage problem kept, then how many
-// more there were.
-std::vector<std::string> DescribeDamage(const ArchiveReader &reader);
 
 // The header texts a command line may set, and their option names.
 inline const std::set<std::string> kHeaderOptions

@@ -1,6 +1,6 @@
 #include "cli/Commands.h"
 
-#include "archive/Extraction.h"
+#include "archive/ArchiveJobs.h"
 #include "platform/TerminalEncoding.h"
 #include "text/PrintableText.h"
 
@@ -14,45 +14,25 @@ std::string printable(const std::string &text)
     return PrintableFileName(text, UserTerminalEncoding());
 }
 
-// Keeps what is to be said about the entries not written, to print it, in archive order, once
-// every file is written.
-class ExtractionReport : public ExtractionObserver
+void say(const std::string &line)
 {
-public:
-    explicit ExtractionReport(const ArchiveReader &reader)
-        : reader_(reader)
-    {
-    }
+    std::cerr << "morvane-cli: " << printable(line) << '\n';
+}
 
-    void EntryDone(const ArchiveEntry &entry, const EntryOutcome &outcome) override
-    {
-        std::string said;
-        switch (outcome.what) {
-        case EntryOutcome::Kind::Written:
-            return;
-        case EntryOutcome::Kind::Refused:
-            said = "refused: " + outcome.reason + "; nothing written for it";
-            break;
-        case EntryOutcome::Kind::Kept:
-            said = "not extracted: " + outcome.reason + " (give --overwrite to replace it)";
-            break;
-        case EntryOutcome::Kind::Failed:
-            said = "not extracted: " + outcome.reason;
-            break;
-        }
-        lines_.push_back(reader_.Path() + ": " + reader_.EntryLabel(entry) + ' ' + said);
+// What is said of an entry not written, once every file is written.
+std::string notWritten(const EntryOutcome &outcome)
+{
+    switch (outcome.what) {
+    case EntryOutcome::Kind::Refused:
+        return "refused: " + outcome.reason + "; nothing written for it";
+    case EntryOutcome::Kind::Kept:
+        return "not extracted: " + outcome.reason + " (give --overwrite to replace it)";
+    case EntryOutcome::Kind::Failed:
+    case EntryOutcome::Kind::Written:
+        break;
     }
-
-    void Print() const
-    {
-        for (const std::string &line : lines_)
-            std::cerr << "morvane-cli: " << printable(line) << '\n';
-    }
-
-private:
-    const ArchiveReader &reader_;
-    std::vector<std::string> lines_;
-};
+    return "not extracted: " + outcome.reason;
+}
 
 } // namespace
 
@@ -63,37 +43,34 @@ int RunExtract(const std::vector<std::string> &args)
         throw UsageError("extract takes an archive, a folder and optionally the names to extract");
     const std::string &archivePath = arguments.operands[0];
     const std::string &folderPath = arguments.operands[1];
-    const std::vector<std::string> names(arguments.operands.begin() + 2, arguments.operands.end());
+    std::vector<std::string> names(arguments.operands.begin() + 2, arguments.operands.end());
     ExtractionOptions options;
     options.overwrite = arguments.Has("--overwrite");
 
-    ArchiveReader reader(archivePath);
-    // A damaged archive is refused whole, with its problems, before anything is written; stored
-    // bytes that do not match their checksum are damage too.
-    if (reader.Readable())
-        reader.CheckData();
-    if (reader.DamageCount() != 0) {
-        for (const std::string &line : DescribeDamage(reader))
-            std::cerr << "morvane-cli: " << printable(line) << '\n';
+    // The command line asks nothing: what is at an entry's name stays unless --overwrite says.
+    JobControl control;
+    const EntrySelection selection
+        = names.empty() ? EntrySelection::All() : EntrySelection::Names(std::move(names));
+    const ExtractionResult result
+        = RunExtraction({archivePath, std::nullopt}, selection, folderPath, options, control);
+    if (result.failure)
+        throw Error(*result.failure);
+    if (!result.damage.empty()) {
+        // A damaged archive is refused whole, with its problems, before anything is written.
+        for (const std::string &line : result.damage)
+            say(line);
+        throw Error(result.refusal);
     }
-    std::vector<const ArchiveEntry *> selection;
-    if (names.empty()) {
-        selection = AllEntries(reader);
-    } else {
-        NamedEntries named = EntriesNamed(reader, names);
-        if (!named.missing.empty()) {
-            std::string missing;
-            for (const std::string &name : named.missing)
-                missing += (missing.empty() ? "" : ", ") + name;
-            throw Error(archivePath + " holds no entry named " + missing + "; nothing was extracted");
-        }
-        selection = std::move(named.entries);
+    if (!result.missing.empty()) {
+        std::string missing;
+        for (const std::string &name : result.missing)
+            missing += (missing.empty() ? "" : ", ") + name;
+        throw Error(archivePath + " holds no entry named " + missing + "; nothing was extracted");
     }
-
-    ExtractionReport report(reader);
-    const ExtractionSummary summary = ExtractEntries(reader, folderPath, selection, options, report);
-    report.Print();
-    const std::size_t count = selection.size();
+    for (const EntryNotWritten &entry : result.notWritten)
+        say(archivePath + ": " + entry.label + ' ' + notWritten(entry.outcome));
+    const std::size_t count = result.selected;
+    const ExtractionSummary &summary = result.summary;
     std::cout << summary.written << " of " << count << (count == 1 ? " file" : " files") << " extracted to "
               << printable(folderPath) << '\n';
     if (summary.written != count)

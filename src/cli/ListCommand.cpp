@@ -1,10 +1,10 @@
 #include "cli/Commands.h"
 
-#include "archive/ArchiveLayouts.h"
 #include "archive/ArchiveReader.h"
+#include "archive/ArchiveResponseList.h"
+#include "archive/LayoutTable.h"
 #include "platform/TerminalEncoding.h"
 #include "platform/WholeFile.h"
-#include "archive/ArchiveResponseList.h"
 #include "text/PrintableText.h"
 
 #include <algorithm>

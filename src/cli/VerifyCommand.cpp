@@ -33,15 +33,4 @@ int RunVerify(const std::vector<std::string> &args)
     return verification.passed ? 0 : 1;
 }
 
-std::vector<std::string> DescribeDamage(const ArchiveReader &reader)
-{
-    std::vector<std::string> lines = reader.Damage();
-    const std::uint64_t count = reader.DamageCount();
-    if (count > lines.size()) {
-        const std::uint64_t more = count - lines.size();
-        lines.push_back("... and " + std::to_string(more) + (more == 1 ? " more problem" : " more problems"));
-    }
-    return lines;
-}
-
 } // namespace morvane::cli

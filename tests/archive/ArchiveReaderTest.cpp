@@ -5,8 +5,9 @@
 #include "platform/Errors.h"
 #include "text/PrintableText.h"
 
-#include "CraftedArchive.h"
+#include "ArchiveMaker.h"
 #include "EntryContents.h"
+#include "Pod3Presets.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -99,7 +100,7 @@ TEST(ArchiveReader, GivesBackWhatTheBuildStored)
     EXPECT_EQ(entries[2].name, "deep\\x y.txt");
 }
 
-// The message names neither the archive nor the entry: whoever reads the entry names both once.
+// The message names the archive, where and why; whoever reads the entry names the entry.
 TEST(ArchiveReader, ADataReadCutShortIsAReadError)
 {
     TempDir dir;
@@ -111,7 +112,9 @@ TEST(ArchiveReader, ADataReadCutShortIsAReadError)
         ContentsOf(reader, reader.Entries()[1]);
         FAIL() << "no error";
     } catch (const Error &error) {
-        EXPECT_STREQ(error.what(), "Stream read error");
+        EXPECT_EQ(std::string(error.what()),
+                  "cannot read " + path
+                      + " at offset 295: the file ends there (it was shortened since it was opened)");
     }
 }
 
@@ -172,173 +175,188 @@ TEST(ArchiveReader, AFileThatCannotBeOpenedIsAnError)
     EXPECT_THROW(ArchiveReader(dir / "missing.POD"), Error);
 }
 
-struct DamageCase
+// What keeps a file from being an archive at all, whatever its layout would be.
+struct NotAnArchiveCase
 {
     std::string label;
-    std::function<void(std::string &)> damage;
-    std::string problem; // what one of the problems says
-    bool readable; // whether the entries can still be read
-    ProblemSeverity severity = ProblemSeverity::Damage;
+    std::function<void(std::string &)> make;
+    std::string problem;
 };
 
-void PrintTo(const DamageCase &c, std::ostream *os)
-{
-    *os << c.label;
-}
-
-class ArchiveDamage : public testing::TestWithParam<DamageCase>
+class NotAnArchive : public testing::TestWithParam<NotAnArchiveCase>
 {
 };
 
-TEST_P(ArchiveDamage, IsReportedWithItsSpecificProblem)
+TEST_P(NotAnArchive, IsToldApartFromADamagedArchive)
 {
     TempDir dir;
-    const std::string path = dir / "damaged.POD";
     std::string bytes = twoFileArchive();
-    GetParam().damage(bytes);
-    WriteFile(path, bytes);
-
-    ArchiveReader reader(path);
-    const auto &problems = reader.Problems();
-    const std::string expected = path + ": " + GetParam().problem;
-    EXPECT_TRUE(std::any_of(problems.begin(), problems.end(),
-                            [&](const std::string &p) { return p.starts_with(expected); }))
-        << "expected: " << expected << "\nfirst found: " << (problems.empty() ? "none" : problems[0]);
-    EXPECT_EQ(reader.Readable(), GetParam().readable);
-    // Damage is what verify fails on and extract refuses; a difference is only a note.
-    const auto damage = reader.Damage();
-    const bool foundAsDamage = std::any_of(damage.begin(), damage.end(),
-                                           [&](const std::string &p) { return p.starts_with(expected); });
-    EXPECT_EQ(foundAsDamage, GetParam().severity == ProblemSeverity::Damage);
-    if (GetParam().severity == ProblemSeverity::Difference) {
-        EXPECT_EQ(reader.DamageCount(), 0u);
-        const auto notes = reader.Notes();
-        EXPECT_TRUE(std::any_of(notes.begin(), notes.end(),
-                                [&](const std::string &p) { return p.starts_with(expected); }));
-    }
-    if (GetParam().readable) {
-        EXPECT_EQ(reader.Entries().size(), 2u);
-    } else {
-        try {
-            reader.Entries();
-            FAIL() << "entries of an unreadable archive";
-        } catch (const Error &error) {
-            EXPECT_TRUE(std::string(error.what()).starts_with(expected)) << error.what();
-        }
-    }
+    GetParam().make(bytes);
+    WriteFile(dir / "x.POD", bytes);
+    const ArchiveReader reader(dir / "x.POD");
+    EXPECT_TRUE(reader.NotAnArchive());
+    EXPECT_FALSE(reader.Readable());
+    ASSERT_EQ(reader.Damage().size(), 1u);
+    EXPECT_TRUE(reader.Damage()[0].starts_with(dir / "x.POD" + ": " + GetParam().problem))
+        << reader.Damage()[0];
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ArchiveReader, NotAnArchive,
+    testing::Values(
+        NotAnArchiveCase {"Empty", [](std::string &b) { b.clear(); },
+                          "not an archive of the POD family: the file is empty"},
+        NotAnArchiveCase {"WrongSignature", [](std::string &b) { b.replace(0, 4, "pod3"); },
+                          "not an archive of the POD family: it starts with the bytes 70 6F 64 33, "
+                          "the signature of none"},
+        NotAnArchiveCase {"ThreeBytes", [](std::string &b) { b = "POD"; },
+                          "not an archive of the POD family: it starts with the bytes 50 4F 44,"}),
+    [](const auto &info) { return info.param.label; });
+
+TEST(ArchiveReader, ADamagedArchiveIsNoForeignFile)
+{
+    TempDir dir;
+    std::string bytes = twoFileArchive();
+    bytes.resize(100);
+    WriteFile(dir / "x.POD", bytes);
+    const ArchiveReader reader(dir / "x.POD");
+    EXPECT_FALSE(reader.NotAnArchive());
+    EXPECT_FALSE(reader.Readable());
+}
+
+// How an archive differs from the way this program writes POD3: found only when asked for, as a
+// verification does, and never damage.
+struct DifferenceCase
+{
+    std::string label;
+    std::function<void(std::string &)> change;
+    std::string note;
+};
+
+class Pod3Difference : public testing::TestWithParam<DifferenceCase>
+{
+};
 
 constexpr std::size_t kEntry1 = 303;
 constexpr std::size_t kEntry2 = 323;
 
-INSTANTIATE_TEST_SUITE_P(
-    Blocking, ArchiveDamage,
-    testing::Values(
-        DamageCase {"Empty", [](std::string &b) { b.clear(); },
-                    "not an archive of the POD family: the file is empty", false},
-        DamageCase {"TruncatedInHeader", [](std::string &b) { b.resize(100); },
-                    "too short for a POD3 header: 100 bytes, 288 needed", false},
-        DamageCase {
-            "WrongSignature", [](std::string &b) { b.replace(0, 4, "pod3"); },
-            "not an archive of the POD family: it starts with the bytes 70 6F 64 33, the signature of none",
-            false},
-        DamageCase {"TruncatedInContents", [](std::string &b) { b.resize(295); },
-                    "the directory offset 303 lies past the end of the file (295 bytes)", false},
-        DamageCase {
-            "TruncatedInDirectory", [](std::string &b) { b.resize(330); },
-            "the directory of 2 entries (40 bytes at offset 303) runs past the end of the file (330 bytes)",
-            false},
-        DamageCase {"TruncatedInNames", [](std::string &b) { b.resize(350); },
-                    "the names block (16 bytes at offset 343) runs past the end of the file (350 bytes)",
-                    false},
-        DamageCase {"DirectoryOffsetPastTheEnd", [](std::string &b) { PutLE32(b, 264, 100000); },
-                    "the directory offset 100000 lies past the end of the file (359 bytes)", false},
-        DamageCase {"DirectoryOffsetInTheHeader", [](std::string &b) { PutLE32(b, 264, 100); },
-                    "the directory offset 100 lies inside the 288-byte header", false},
-        DamageCase {"LeftByAFailedBuild", [](std::string &b) { PutLE32(b, 264, 0); },
-                    "left incomplete by a failed build: its directory offset is still 0", false},
-        DamageCase {"CountNeedingGigabytes", [](std::string &b) { PutLE32(b, 88, 0x10000000); },
-                    "the directory of 268435456 entries (5368709120 bytes at offset 303) runs past the end",
-                    false},
-        DamageCase {"NameWithoutItsZeroByte", [](std::string &b) { b.back() = 'X'; },
-                    "entry 2: its name at offset 6 has no zero byte before the end of the names block",
-                    false},
-        DamageCase {"NameOffsetOutsideTheNames", [](std::string &b) { PutLE32(b, kEntry2, 16); },
-                    "entry 2: its name offset 16 lies outside the names block (16 bytes)", false},
-        DamageCase {"DataRunningPastTheDirectory", [](std::string &b) { PutLE32(b, kEntry2 + 4, 11); },
-                    "entry 2 (SUB\\B.BIN): its data (11 bytes at offset 293) lies outside the contents, "
-                    "which run from 288 to the directory at 303",
-                    false},
-        DamageCase {"DataInTheHeader", [](std::string &b) { PutLE32(b, kEntry1 + 8, 10); },
-                    "entry 1 (A.BIN): its data (5 bytes at offset 10) lies outside the contents", false},
-        DamageCase {"SizeThatWrapsAround", [](std::string &b) { PutLE32(b, kEntry1 + 4, 0xFFFFFFFF); },
-                    "entry 1 (A.BIN): its data (4294967295 bytes at offset 288) lies outside", false}),
-    [](const auto &info) { return info.param.label; });
+TEST_P(Pod3Difference, IsANoteOnlyAVerificationAsksFor)
+{
+    TempDir dir;
+    const std::string path = dir / "different.POD";
+    std::string bytes = twoFileArchive();
+    GetParam().change(bytes);
+    WriteFile(path, bytes);
+
+    ArchiveReader reader(path);
+    EXPECT_EQ(reader.ProblemCount(), 0u) << reader.Problems().front();
+    reader.CheckConformance();
+    const std::string expected = path + ": " + GetParam().note;
+    const auto problems = reader.Problems();
+    EXPECT_TRUE(std::any_of(problems.begin(), problems.end(),
+                            [&](const std::string &p) { return p.starts_with(expected); }))
+        << "expected: " << expected << "\nfirst found: " << (problems.empty() ? "none" : problems[0]);
+    const auto notes = reader.Notes();
+    EXPECT_TRUE(std::any_of(notes.begin(), notes.end(),
+                            [&](const std::string &p) { return p.starts_with(expected); }));
+    EXPECT_EQ(reader.DamageCount(), 0u);
+    EXPECT_EQ(reader.Entries().size(), 2u);
+}
 
 INSTANTIATE_TEST_SUITE_P(
-    StillReadable, ArchiveDamage,
+    ArchiveReader, Pod3Difference,
     testing::Values(
-        DamageCase {"MarkerNotMinusOne", [](std::string &b) { PutLE32(b, 280, 0); },
-                    "the field at offset 280 holds 0, not -1", true, ProblemSeverity::Difference},
-        DamageCase {"BytesAfterTheNames", [](std::string &b) { b += "xyz"; },
-                    "the file is 362 bytes long but its names block ends at 359", true, ProblemSeverity::Difference},
-        DamageCase {"NamesOutOfOrder",
-                    [](std::string &b) {
-                        PutLE32(b, kEntry1, 6);
-                        PutLE32(b, kEntry2, 0);
-                    },
-                    "entry 1 (SUB\\B.BIN): its name starts at offset 6 of the names block, not at 0", true, ProblemSeverity::Difference},
-        DamageCase {
+        DifferenceCase {"MarkerNotMinusOne", [](std::string &b) { PutLE32(b, 280, 0); },
+                        "the field at offset 280 holds 0, not -1"},
+        DifferenceCase {
+            "BytesAfterTheNames", [](std::string &b) { b += "xyz"; },
+            "the file is 362 bytes long but its names block ends at 359 (directory offset + 20 x entry "
+            "count + names size)"},
+        DifferenceCase {"NamesOutOfOrder",
+                        [](std::string &b) {
+                            PutLE32(b, kEntry1, 6);
+                            PutLE32(b, kEntry2, 0);
+                        },
+                        "entry 1 (SUB\\B.BIN): its name starts at offset 6 of the names block, not at 0"},
+        DifferenceCase {
             "GapInTheNames", [](std::string &b) { PutLE32(b, kEntry2, 7); },
             "entry 2 (UB\\B.BIN): its name starts at offset 7 of the names block, not at 6, right after "
-            "the previous name",
-            true, ProblemSeverity::Difference},
-        DamageCase {
+            "the previous name"},
+        DifferenceCase {
             "DataNotRightAfterThePrevious", [](std::string &b) { PutLE32(b, kEntry1 + 4, 4); },
             "entry 2 (SUB\\B.BIN): its data starts at offset 293, not at 292, right after the previous "
-            "entry's data",
-            true, ProblemSeverity::Difference},
-        DamageCase {"DataEndingBeforeTheDirectory", [](std::string &b) { PutLE32(b, kEntry2 + 4, 9); },
-                    "the stored data ends at offset 302 but the directory starts at 303", true, ProblemSeverity::Difference},
-        DamageCase {"TimestampThatIsNoDate", [](std::string &b) { PutLE32(b, kEntry1 + 12, 0x102A5543); },
-                    "entry 1 (A.BIN): its timestamp invalid (0x102A5543) is not a date and time", true,
-                    ProblemSeverity::Difference},
-        DamageCase {"DataOfTwoEntriesOverlapping", [](std::string &b) { PutLE32(b, kEntry2 + 8, 290); },
-                    "entry 2 (SUB\\B.BIN): its data (10 bytes at offset 290) overlaps the data of entry 1 (A.BIN)",
-                    true}),
+            "entry's data"},
+        DifferenceCase {"DataEndingBeforeTheDirectory", [](std::string &b) { PutLE32(b, kEntry2 + 4, 9); },
+                        "the stored data ends at offset 302 but the directory starts at 303"},
+        DifferenceCase {"TimestampThatIsNoDate", [](std::string &b) { PutLE32(b, kEntry1 + 12, 0x102A5543); },
+                        "entry 1 (A.BIN): its timestamp invalid (0x102A5543) is not a date and time"},
+        DifferenceCase {
+            "DataAfterTheNames",
+            [](std::string &b) {
+                PutLE32(b, kEntry1 + 8, static_cast<std::uint32_t>(b.size()));
+                b += "12345";
+            },
+            "entry 1 (A.BIN): its data starts at offset 359, not at 288, right after the header"}),
     [](const auto &info) { return info.param.label; });
+
+TEST(ArchiveReader, AnotherLayoutIsNotedAsOneThisProgramDoesNotWrite)
+{
+    TempDir dir;
+    WriteFile(dir / "x.pod", test::MakeArchive(ArchiveLayout::POD4, {{"A.BIN", "12345"}}));
+    ArchiveReader reader(dir / "x.pod");
+    reader.CheckConformance();
+    ASSERT_EQ(reader.Notes().size(), 1u);
+    EXPECT_EQ(reader.Notes()[0],
+              dir / "x.pod"
+                  + ": it is a POD4 archive, read but not written by this program (it writes POD3)");
+}
 
 TEST(ArchiveReader, ReportsEveryProblemNotJustTheFirst)
 {
     TempDir dir;
     std::string bytes = twoFileArchive();
-    PutLE32(bytes, 280, 7);
     PutLE32(bytes, kEntry1 + 4, 1000);
     PutLE32(bytes, kEntry2, 16);
     WriteFile(dir / "bad.POD", bytes);
+    const ArchiveReader reader(dir / "bad.POD");
+    ASSERT_EQ(reader.Problems().size(), 2u);
+    EXPECT_NE(reader.Problems()[0].find("entry 1 (A.BIN): its data (1000 bytes"), std::string::npos);
+    EXPECT_NE(reader.Problems()[1].find("entry 2: its name offset 16"), std::string::npos);
+}
+
+TEST(ArchiveReader, ListsDamageBeforeTheDifferencesFoundAfterIt)
+{
+    TempDir dir;
+    std::string bytes = twoFileArchive();
+    PutLE32(bytes, 280, 7);
+    PutLE32(bytes, kEntry2 + 8, 290);
+    WriteFile(dir / "bad.POD", bytes);
     ArchiveReader reader(dir / "bad.POD");
-    ASSERT_EQ(reader.Problems().size(), 3u);
-    EXPECT_NE(reader.Problems()[0].find("offset 280 holds 7"), std::string::npos);
-    EXPECT_NE(reader.Problems()[1].find("entry 1 (A.BIN): its data (1000 bytes"), std::string::npos);
-    EXPECT_NE(reader.Problems()[2].find("entry 2: its name offset 16"), std::string::npos);
+    reader.CheckConformance();
+    const auto problems = reader.Problems();
+    ASSERT_GE(problems.size(), 2u);
+    EXPECT_NE(problems[0].find(
+                  "entry 2 (SUB\\B.BIN): its data (10 bytes at offset 290) overlaps the data of entry 1"),
+              std::string::npos);
+    EXPECT_NE(problems[1].find("offset 280 holds 7"), std::string::npos);
+    EXPECT_EQ(reader.DamageCount(), 1u);
 }
 
 TEST(ArchiveReader, StopsAtTheFirstProblemThatHidesTheEntriesWhenAskedTo)
 {
     TempDir dir;
     std::string bytes = twoFileArchive();
-    PutLE32(bytes, 280, 7);
     PutLE32(bytes, kEntry1 + 8, 10);
     PutLE32(bytes, kEntry2 + 8, 10);
     WriteFile(dir / "bad.POD", bytes);
 
     const ArchiveReader complete(dir / "bad.POD", ArchiveCheck::Complete);
-    EXPECT_EQ(complete.ProblemCount(), 3u);
+    EXPECT_EQ(complete.ProblemCount(), 2u);
     const ArchiveReader quick(dir / "bad.POD", ArchiveCheck::UntilUnreadable);
-    EXPECT_EQ(quick.ProblemCount(), 2u);
+    EXPECT_EQ(quick.ProblemCount(), 1u);
     EXPECT_FALSE(quick.Readable());
     EXPECT_THROW(quick.Entries(), Error);
-    EXPECT_EQ(quick.Problems().back(), complete.Problems()[1]);
+    EXPECT_EQ(quick.Problems().back(), complete.Problems()[0]);
 }
 
 TEST(ArchiveReader, KeepsTheFirstHundredProblemsAndCountsEveryOne)
@@ -355,7 +373,8 @@ TEST(ArchiveReader, KeepsTheFirstHundredProblemsAndCountsEveryOne)
     }
     WriteFile(dir / "x.POD", test::CraftRawArchive(std::string(300, 'x'), records, names));
 
-    const ArchiveReader reader(dir / "x.POD");
+    ArchiveReader reader(dir / "x.POD");
+    reader.CheckConformance();
     EXPECT_EQ(reader.ProblemCount(), 149u + 1u); // each later entry, and the data's end
     ASSERT_EQ(reader.Problems().size(), ArchiveReader::kKeptProblems);
     EXPECT_NE(reader.Problems()[99].find("entry 101 (n100): its data starts at offset 488, not at 487"),
@@ -378,7 +397,8 @@ TEST(ArchiveReader, ALongNameIsShortenedInMessagesButKeptWholeInItsEntry)
     PutLE32(bytes, 288 + 4 + 12, 5); // the timestamp: no date
     WriteFile(dir / "x.POD", bytes);
 
-    const ArchiveReader reader(dir / "x.POD");
+    ArchiveReader reader(dir / "x.POD");
+    reader.CheckConformance();
     ASSERT_EQ(reader.Problems().size(), 2u);
     EXPECT_EQ(reader.Problems()[1],
               dir / "x.POD" + ": entry 1 (" + std::string(100, 'L')
@@ -404,7 +424,9 @@ TEST(ArchiveReader, ALabelHoldsTheDecodedNameThatPrintingMakesSafe)
     EXPECT_EQ(PrintableFileName(label, TerminalEncoding::Utf8),
               "entry 1 (a?[2J\xE2\x80\xBA"
               "b?\xC3\xA9)");
-    EXPECT_EQ(PrintableFileName(label, TerminalEncoding::Ascii), "entry 1 (a?[2J?b?" "?)");
+    EXPECT_EQ(PrintableFileName(label, TerminalEncoding::Ascii),
+              "entry 1 (a?[2J?b?"
+              "?)");
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "archive/ArchiveResponseList.h"
 #include "CaseName.h"
-#include "CraftedArchive.h"
+#include "Pod3Presets.h"
 #include "TestFiles.h"
 
 #include "archive/ArchiveReader.h"
@@ -21,12 +21,24 @@ TEST(ArchiveResponseList, NamesEveryEntryByItsStoredBytesInDirectoryOrder)
 {
     TempDir dir;
     // Out of name order, with a Windows-1252 byte and the same name twice.
-    WriteFile(dir / "a.pod", CraftArchive({{"Z.BIN", "1"}, {"sub\\pi\xE8" "ce.txt", "2"}, {"a", "3"}, {"Z.BIN", "4"}}));
+    WriteFile(dir / "a.pod",
+              CraftArchive({{"Z.BIN", "1"},
+                            {"sub\\pi\xE8"
+                             "ce.txt",
+                             "2"},
+                            {"a", "3"},
+                            {"Z.BIN", "4"}}));
     const ArchiveReader reader(dir / "a.pod");
     const std::string list = ResponseListOf(reader);
-    EXPECT_EQ(list, "Z.BIN\r\nsub\\pi\xE8" "ce.txt\r\na\r\nZ.BIN\r\n");
+    EXPECT_EQ(list,
+              "Z.BIN\r\nsub\\pi\xE8"
+              "ce.txt\r\na\r\nZ.BIN\r\n");
     // The list reads back as the same names.
-    EXPECT_EQ(SplitResponseText(list), (std::vector<std::string> {"Z.BIN", "sub\\pi\xE8" "ce.txt", "a", "Z.BIN"}));
+    EXPECT_EQ(SplitResponseText(list),
+              (std::vector<std::string> {"Z.BIN",
+                                         "sub\\pi\xE8"
+                                         "ce.txt",
+                                         "a", "Z.BIN"}));
 }
 
 TEST(ArchiveResponseList, AnEmptyArchiveGivesAnEmptyList)

@@ -1,6 +1,7 @@
 #include "archive/BoundedInflater.h"
 
-#include "FamilyArchive.h"
+#include "ArchiveBytes.h"
+#include "ArchiveMaker.h"
 
 #include <gtest/gtest.h>
 
@@ -70,8 +71,9 @@ TEST_P(BoundedInflaterFeed, RefusesAStreamThatDoesNotGiveItsClaim)
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, BoundedInflaterFeed,
-                         testing::Values(FeedCase {"RawWhole", false, 1 << 20}, FeedCase {"RawByByte", false, 1},
-                                         FeedCase {"RawBySeven", false, 7}, FeedCase {"ZlibWhole", true, 1 << 20},
+                         testing::Values(FeedCase {"RawWhole", false, 1 << 20},
+                                         FeedCase {"RawByByte", false, 1}, FeedCase {"RawBySeven", false, 7},
+                                         FeedCase {"ZlibWhole", true, 1 << 20},
                                          FeedCase {"ZlibByByte", true, 1}, FeedCase {"ZlibBySeven", true, 7}),
                          [](const auto &info) { return std::string(info.param.name); });
 

@@ -1,6 +1,6 @@
 #include "archive/Crc32Mpeg2.h"
 
-#include "ForeignArchive.h"
+#include "Pod3Presets.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -49,10 +49,12 @@ TEST(Crc32Mpeg2, EveryPathGivesTheBitwiseValue)
             const std::string_view part = std::string_view(bytes).substr(offset, size);
             const std::uint32_t expected = test::SlowCrc(part);
             ASSERT_EQ(Crc32Mpeg2(kCrc32Mpeg2Start, part.data(), size), expected) << offset << " " << size;
-            ASSERT_EQ(Crc32Mpeg2Portable(kCrc32Mpeg2Start, part.data(), size), expected) << offset << " " << size;
+            ASSERT_EQ(Crc32Mpeg2Portable(kCrc32Mpeg2Start, part.data(), size), expected)
+                << offset << " " << size;
             const std::size_t half = size / 3;
-            ASSERT_EQ(Crc32Mpeg2(Crc32Mpeg2(kCrc32Mpeg2Start, part.data(), half), part.data() + half, size - half),
-                      expected)
+            ASSERT_EQ(
+                Crc32Mpeg2(Crc32Mpeg2(kCrc32Mpeg2Start, part.data(), half), part.data() + half, size - half),
+                expected)
                 << offset << " " << size;
         }
 }

@@ -1,9 +1,9 @@
 #include "archive/Extraction.h"
 #include "CaseName.h"
 
-#include "CraftedArchive.h"
 #include "EntryContents.h"
 #include "FolderContents.h"
+#include "Pod3Presets.h"
 #include "TestFiles.h"
 #include "UnreadableBytes.h"
 
@@ -185,7 +185,8 @@ TEST_P(ExtractionOfCount, TellsEachEntrysOutcomeInOrder)
     EXPECT_EQ(recorder.OutcomeOf(4).what, EntryOutcome::Kind::Kept);
     EXPECT_EQ(recorder.OutcomeOf(4).reason, test::Utf8Of(out / "kept.txt") + " exists and was kept");
     EXPECT_EQ(recorder.OutcomeOf(6).what, EntryOutcome::Kind::Failed);
-    EXPECT_EQ(recorder.OutcomeOf(6).reason, "Stream read error");
+    EXPECT_TRUE(recorder.OutcomeOf(6).reason.starts_with("cannot read " + archive + " at offset "))
+        << recorder.OutcomeOf(6).reason;
     EXPECT_EQ(summary.written, entries.size() - 3);
     EXPECT_EQ(summary.refused, 1u);
     EXPECT_EQ(summary.kept, 1u);
@@ -224,7 +225,8 @@ TEST_F(Extraction, AnUnreadableBlockFailsOnlyTheEntriesWhoseBytesCannotBeRead)
         try {
             EXPECT_EQ(test::ContentsOf(*reader, entry), entries[entry.index].data) << entry.index;
         } catch (const Error &error) {
-            EXPECT_STREQ(error.what(), "Stream read error");
+            EXPECT_TRUE(std::string(error.what()).starts_with("cannot read " + archive + " at offset "))
+                << error.what();
             failed.insert(entry.index);
         }
     }

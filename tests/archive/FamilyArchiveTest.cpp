@@ -1,12 +1,13 @@
 #include "archive/ArchiveCommands.h"
-#include "archive/ArchiveLayouts.h"
 #include "archive/ArchiveReader.h"
 #include "archive/BoundedInflater.h"
 #include "archive/Extraction.h"
+#include "archive/LayoutTable.h"
 #include "archive/Verification.h"
 
-#include "FamilyArchive.h"
-#include "ForeignArchive.h"
+#include "ArchiveBytes.h"
+#include "ArchiveMaker.h"
+#include "Pod3Presets.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -21,10 +22,9 @@ namespace morvane {
 namespace {
 
 namespace fs = std::filesystem;
-using test::FamilyFile;
-using test::FamilyLayout;
-using test::FamilyOptions;
-using test::MakeFamilyArchive;
+using test::MadeFile;
+using test::MakeArchive;
+using test::MakerOptions;
 using test::PutLE32;
 using test::TempDir;
 using test::WriteFile;
@@ -43,7 +43,7 @@ bool anyContains(const std::vector<std::string> &lines, const std::string &part)
 }
 
 // A text file, a larger file that compresses well, an empty one and a name in Windows-1252.
-std::vector<FamilyFile> familyFiles(bool compress)
+std::vector<MadeFile> familyFiles(bool compress)
 {
     std::string large;
     for (int i = 0; i < 4000; ++i)
@@ -56,7 +56,7 @@ std::vector<FamilyFile> familyFiles(bool compress)
 
 struct LayoutCase
 {
-    FamilyLayout layout;
+    ArchiveLayout layout;
     bool compress = false;
     bool zlibWrapper = false;
     bool checksumOfOriginal = false;
@@ -64,7 +64,7 @@ struct LayoutCase
 
 std::string layoutCaseName(const testing::TestParamInfo<LayoutCase> &info)
 {
-    return std::string(test::FamilyLayoutName(info.param.layout)) + (info.param.compress ? "Compressed" : "")
+    return std::string(test::NameOf(info.param.layout)) + (info.param.compress ? "Compressed" : "")
         + (info.param.zlibWrapper ? "Zlib" : "")
         + (info.param.checksumOfOriginal ? "ChecksumOfOriginal" : "");
 }
@@ -78,24 +78,24 @@ TEST_P(SoundFamilyArchive, IsReadVerifiedAndGivesEveryFileByteForByte)
     const LayoutCase &c = GetParam();
     TempDir dir;
     const std::string path = dir / "family.POD";
-    FamilyOptions options;
+    MakerOptions options;
     options.zlibWrapper = c.zlibWrapper;
     options.checksumOfOriginal = c.checksumOfOriginal;
-    const std::vector<FamilyFile> files = familyFiles(c.compress);
-    WriteFile(path, MakeFamilyArchive(c.layout, files, options));
+    const std::vector<MadeFile> files = familyFiles(c.compress);
+    WriteFile(path, MakeArchive(c.layout, files, options));
 
     ArchiveReader reader(path);
     ASSERT_TRUE(reader.Readable()) << testing::PrintToString(reader.Problems());
     EXPECT_EQ(reader.DamageCount(), 0u) << testing::PrintToString(reader.Damage());
     const ArchiveHeader &header = reader.Header();
-    EXPECT_EQ(LayoutName(header.layout), test::FamilyLayoutName(c.layout));
-    const bool hasDescription = c.layout != FamilyLayout::POD6;
+    EXPECT_EQ(LayoutName(header.layout), test::NameOf(c.layout));
+    const bool hasDescription = c.layout != ArchiveLayout::POD6;
     EXPECT_EQ(header.hasDescription, hasDescription);
     if (hasDescription) {
         EXPECT_EQ(header.description, options.description);
     }
-    const bool pod3Header
-        = c.layout == FamilyLayout::POD3 || c.layout == FamilyLayout::POD4 || c.layout == FamilyLayout::POD5;
+    const bool pod3Header = c.layout == ArchiveLayout::POD3 || c.layout == ArchiveLayout::POD4
+        || c.layout == ArchiveLayout::POD5;
     EXPECT_EQ(header.hasAuthorAndCopyright, pod3Header);
     if (pod3Header) {
         EXPECT_EQ(header.author, options.author);
@@ -104,11 +104,13 @@ TEST_P(SoundFamilyArchive, IsReadVerifiedAndGivesEveryFileByteForByte)
     } else {
         EXPECT_FALSE(header.priority.has_value());
     }
-    if (c.layout == FamilyLayout::POD1 || c.layout == FamilyLayout::POD2)
+    if (c.layout == ArchiveLayout::POD1 || c.layout == ArchiveLayout::POD2)
         EXPECT_FALSE(header.version.has_value());
     else
         EXPECT_EQ(header.version, options.version);
-    EXPECT_EQ(header.nextArchive.has_value(), c.layout == FamilyLayout::POD5);
+    // POD5's next archive and POD6's chain.
+    EXPECT_EQ(header.nextArchive.has_value(),
+              c.layout == ArchiveLayout::POD5 || c.layout == ArchiveLayout::POD6);
     if (header.nextArchive) {
         EXPECT_EQ(*header.nextArchive, options.nextArchive);
     }
@@ -126,21 +128,21 @@ TEST_P(SoundFamilyArchive, IsReadVerifiedAndGivesEveryFileByteForByte)
         EXPECT_EQ(entries[i].originalSize, files[i].data.size());
         EXPECT_EQ(contentsOf(reader, entries[i]), files[i].data);
         const bool compressed = files[i].compress
-            && (c.layout == FamilyLayout::POD4 || c.layout == FamilyLayout::POD5
-                || c.layout == FamilyLayout::POD6);
+            && (c.layout == ArchiveLayout::POD4 || c.layout == ArchiveLayout::POD5
+                || c.layout == ArchiveLayout::POD6);
         EXPECT_EQ(entries[i].compressed, compressed ? Compression::Deflate : Compression::None);
         if (!compressed) {
             EXPECT_EQ(entries[i].storedSize, files[i].data.size());
         }
-        const bool timed = c.layout != FamilyLayout::POD1 && c.layout != FamilyLayout::POD6;
+        const bool timed = c.layout != ArchiveLayout::POD1 && c.layout != ArchiveLayout::POD6;
         EXPECT_EQ(reader.FileTimeOf(entries[i]),
-                  timed ? std::optional<std::int64_t>(files[i].unixTime) : std::nullopt);
+                  timed ? std::optional<std::int64_t>(files[i].time) : std::nullopt);
         switch (c.layout) {
-        case FamilyLayout::POD1:
-        case FamilyLayout::POD6:
+        case ArchiveLayout::POD1:
+        case ArchiveLayout::POD6:
             EXPECT_EQ(entries[i].check, ChecksumState::Absent);
             break;
-        case FamilyLayout::EPD:
+        case ArchiveLayout::EPD:
             EXPECT_EQ(entries[i].check, ChecksumState::NotJudged);
             break;
         default:
@@ -156,23 +158,24 @@ TEST_P(SoundFamilyArchive, IsReadVerifiedAndGivesEveryFileByteForByte)
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, SoundFamilyArchive,
-    testing::Values(LayoutCase {FamilyLayout::POD1}, LayoutCase {FamilyLayout::POD2},
-                    LayoutCase {FamilyLayout::POD3}, LayoutCase {FamilyLayout::POD4},
-                    LayoutCase {FamilyLayout::POD4, true}, LayoutCase {FamilyLayout::POD4, true, true},
-                    LayoutCase {FamilyLayout::POD4, true, false, true}, LayoutCase {FamilyLayout::POD5, true},
-                    LayoutCase {FamilyLayout::POD5, true, true, true}, LayoutCase {FamilyLayout::POD6},
-                    LayoutCase {FamilyLayout::POD6, true, true}, LayoutCase {FamilyLayout::POD6, true},
-                    LayoutCase {FamilyLayout::EPD}),
+    testing::Values(LayoutCase {ArchiveLayout::POD1}, LayoutCase {ArchiveLayout::POD2},
+                    LayoutCase {ArchiveLayout::POD3}, LayoutCase {ArchiveLayout::POD4},
+                    LayoutCase {ArchiveLayout::POD4, true}, LayoutCase {ArchiveLayout::POD4, true, true},
+                    LayoutCase {ArchiveLayout::POD4, true, false, true},
+                    LayoutCase {ArchiveLayout::POD5, true},
+                    LayoutCase {ArchiveLayout::POD5, true, true, true}, LayoutCase {ArchiveLayout::POD6},
+                    LayoutCase {ArchiveLayout::POD6, true, true}, LayoutCase {ArchiveLayout::POD6, true},
+                    LayoutCase {ArchiveLayout::EPD}),
     layoutCaseName);
 
 // Damage to an archive of some layout, and what verify must say about it.
 struct FamilyDamage
 {
     std::string name;
-    FamilyLayout layout;
+    ArchiveLayout layout;
     bool compress;
     bool checksums;
-    std::function<void(std::string &, const test::FamilyOffsets &)> damage;
+    std::function<void(std::string &, const test::MadeOffsets &)> damage;
     std::string expected; // part of a damage message
     bool readable; // the entries can still be found (the damage is in their bytes)
 };
@@ -186,10 +189,10 @@ TEST_P(DamagedFamilyArchive, IsNamedByVerifyAndNothingIsExtracted)
     const FamilyDamage &c = GetParam();
     TempDir dir;
     const std::string path = dir / "damaged.POD";
-    FamilyOptions options;
+    MakerOptions options;
     options.checksums = c.checksums;
-    test::FamilyOffsets offsets;
-    std::string bytes = MakeFamilyArchive(c.layout, familyFiles(c.compress), options, &offsets);
+    test::MadeOffsets offsets;
+    std::string bytes = MakeArchive(c.layout, familyFiles(c.compress), options, &offsets);
     c.damage(bytes, offsets);
     WriteFile(path, bytes);
 
@@ -211,65 +214,64 @@ constexpr std::uint32_t kSecond = 1; // the large entry
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedFamilyArchive,
     testing::Values(
-        FamilyDamage {"CorruptStream", FamilyLayout::POD4, true, false,
-                      [](std::string &b, const test::FamilyOffsets &o) {
+        FamilyDamage {"CorruptStream", ArchiveLayout::POD4, true, false,
+                      [](std::string &b, const test::MadeOffsets &o) {
                           for (std::uint32_t i = 10; i < 40; ++i)
                               b[o.data[kSecond] + i] = static_cast<char>(0xFF);
                       },
                       "entry 2 (DATA\\SECOND.BIN): its compressed data", true},
-        FamilyDamage {"StreamShorterThanItsClaim", FamilyLayout::POD5, true, false,
-                      [](std::string &b, const test::FamilyOffsets &o) {
-                          PutLE32(b, o.entries[kSecond] + 12, 1000000);
-                      },
-                      "not the 1000000 it claims", true},
         FamilyDamage {
-            "StreamLongerThanItsClaim", FamilyLayout::POD6, true, false,
-            [](std::string &b, const test::FamilyOffsets &o) { PutLE32(b, o.entries[kSecond] + 12, 100); },
+            "StreamShorterThanItsClaim", ArchiveLayout::POD5, true, false,
+            [](std::string &b, const test::MadeOffsets &o) { PutLE32(b, o.entries[kSecond] + 12, 1000000); },
+            "not the 1000000 it claims", true},
+        FamilyDamage {
+            "StreamLongerThanItsClaim", ArchiveLayout::POD6, true, false,
+            [](std::string &b, const test::MadeOffsets &o) { PutLE32(b, o.entries[kSecond] + 12, 100); },
             "inflates to more than the 100 bytes it claims", true},
-        FamilyDamage {"EntryChecksum", FamilyLayout::POD2, false, true,
-                      [](std::string &b, const test::FamilyOffsets &o) { b[o.data[0]] ^= 1; },
+        FamilyDamage {"EntryChecksum", ArchiveLayout::POD2, false, true,
+                      [](std::string &b, const test::MadeOffsets &o) { b[o.data[0]] ^= 1; },
                       "entry 1 (DATA\\FIRST.TXT): the checksum of its data is wrong", true},
-        FamilyDamage {"HeaderChecksumOverTheWholeFile", FamilyLayout::POD2, false, true,
-                      [](std::string &b, const test::FamilyOffsets &o) { b[o.data[0]] ^= 1; },
+        FamilyDamage {"HeaderChecksumOverTheWholeFile", ArchiveLayout::POD2, false, true,
+                      [](std::string &b, const test::MadeOffsets &o) { b[o.data[0]] ^= 1; },
                       "the checksum of the header", true},
-        FamilyDamage {"CompressedEntryChecksum", FamilyLayout::POD4, true, true,
-                      [](std::string &b, const test::FamilyOffsets &o) { b[o.entries[0] + 24] ^= 1; },
+        FamilyDamage {"CompressedEntryChecksum", ArchiveLayout::POD4, true, true,
+                      [](std::string &b, const test::MadeOffsets &o) { b[o.entries[0] + 24] ^= 1; },
                       "entry 1 (DATA\\FIRST.TXT): the checksum of its data is wrong", true},
         FamilyDamage {
-            "DataOverlapsTheDirectory", FamilyLayout::POD6, false, false,
-            [](std::string &b, const test::FamilyOffsets &o) { PutLE32(b, o.entries[0] + 8, o.directory); },
+            "DataOverlapsTheDirectory", ArchiveLayout::POD6, false, false,
+            [](std::string &b, const test::MadeOffsets &o) { PutLE32(b, o.entries[0] + 8, o.directory); },
             ") overlaps the directory", true},
-        FamilyDamage {"DataOverlapsAnother", FamilyLayout::EPD, false, false,
-                      [](std::string &b, const test::FamilyOffsets &o) {
+        FamilyDamage {"DataOverlapsAnother", ArchiveLayout::EPD, false, false,
+                      [](std::string &b, const test::MadeOffsets &o) {
                           PutLE32(b, o.entries[3] + 68, o.data[kSecond] + 10);
                       },
                       "overlaps the data of entry 2", true},
         FamilyDamage {
-            "DataPastTheEnd", FamilyLayout::POD4, false, false,
-            [](std::string &b, const test::FamilyOffsets &o) { PutLE32(b, o.entries[0] + 4, 0x7FFFFFFF); },
+            "DataPastTheEnd", ArchiveLayout::POD4, false, false,
+            [](std::string &b, const test::MadeOffsets &o) { PutLE32(b, o.entries[0] + 4, 0x7FFFFFFF); },
             "entry 1 (DATA\\FIRST.TXT): its data (2147483647 bytes", false},
-        FamilyDamage {"DataInTheHeader", FamilyLayout::POD5, false, false,
-                      [](std::string &b, const test::FamilyOffsets &o) { PutLE32(b, o.entries[0] + 8, 300); },
+        FamilyDamage {"DataInTheHeader", ArchiveLayout::POD5, false, false,
+                      [](std::string &b, const test::MadeOffsets &o) { PutLE32(b, o.entries[0] + 8, 300); },
                       "lies outside the contents, which run from 368", false},
-        FamilyDamage {"NameWithoutZero", FamilyLayout::EPD, false, false,
-                      [](std::string &b, const test::FamilyOffsets &o) {
+        FamilyDamage {"NameWithoutZero", ArchiveLayout::EPD, false, false,
+                      [](std::string &b, const test::MadeOffsets &o) {
                           std::fill_n(b.begin() + o.entries[0], 64, 'A');
                       },
                       "entry 1: its name", false},
-        FamilyDamage {"NameOffsetOutside", FamilyLayout::POD2, false, false,
-                      [](std::string &b, const test::FamilyOffsets &o) { PutLE32(b, o.entries[2], 5000000); },
+        FamilyDamage {"NameOffsetOutside", ArchiveLayout::POD2, false, false,
+                      [](std::string &b, const test::MadeOffsets &o) { PutLE32(b, o.entries[2], 5000000); },
                       "entry 3: its name offset 5000000 lies outside the names block", false},
-        FamilyDamage {"DirectoryPastTheEnd", FamilyLayout::POD6, false, false,
-                      [](std::string &b, const test::FamilyOffsets &) { PutLE32(b, 4, 0x10000000); },
+        FamilyDamage {"DirectoryPastTheEnd", ArchiveLayout::POD6, false, false,
+                      [](std::string &b, const test::MadeOffsets &) { PutLE32(b, 4, 0x10000000); },
                       "runs past the end of the file", false},
-        FamilyDamage {"AuditRecordsPastTheEnd", FamilyLayout::POD2, false, false,
-                      [](std::string &b, const test::FamilyOffsets &) { PutLE32(b, 92, 0x01000000); },
+        FamilyDamage {"AuditRecordsPastTheEnd", ArchiveLayout::POD2, false, false,
+                      [](std::string &b, const test::MadeOffsets &) { PutLE32(b, 92, 0x01000000); },
                       "audit records", true},
-        FamilyDamage {"StoredAndOriginalSizesDisagree", FamilyLayout::POD4, false, false,
-                      [](std::string &b, const test::FamilyOffsets &o) { PutLE32(b, o.entries[0] + 12, 5); },
+        FamilyDamage {"StoredAndOriginalSizesDisagree", ArchiveLayout::POD4, false, false,
+                      [](std::string &b, const test::MadeOffsets &o) { PutLE32(b, o.entries[0] + 12, 5); },
                       "it is not compressed, yet its stored size 18 differs from its original size 5", true},
-        FamilyDamage {"TruncatedHeader", FamilyLayout::POD5, false, false,
-                      [](std::string &b, const test::FamilyOffsets &) { b.resize(300); },
+        FamilyDamage {"TruncatedHeader", ArchiveLayout::POD5, false, false,
+                      [](std::string &b, const test::MadeOffsets &) { b.resize(300); },
                       "too short for a POD5 header: 300 bytes, 368 needed", false}),
     [](const auto &info) { return info.param.name; });
 
@@ -277,8 +279,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FamilyChecksums, AWholeFileChecksumIsCheckedByVerificationNotByListing)
 {
     TempDir dir;
-    test::FamilyOffsets offsets;
-    std::string bytes = MakeFamilyArchive(FamilyLayout::POD2, familyFiles(false), {}, &offsets);
+    test::MadeOffsets offsets;
+    std::string bytes = MakeArchive(ArchiveLayout::POD2, familyFiles(false), {}, &offsets);
     bytes[offsets.data[1]] ^= 1;
     WriteFile(dir / "p.POD", bytes);
 
@@ -288,7 +290,8 @@ TEST(FamilyChecksums, AWholeFileChecksumIsCheckedByVerificationNotByListing)
 
     ArchiveReader checking(dir / "p.POD");
     EXPECT_EQ(checking.Header().headerCheck, ChecksumState::DoesNotMatch);
-    EXPECT_TRUE(anyContains(checking.Damage(), "the checksum of the header")) << testing::PrintToString(checking.Damage());
+    EXPECT_TRUE(anyContains(checking.Damage(), "the checksum of the header"))
+        << testing::PrintToString(checking.Damage());
 }
 
 TEST(FamilyDetection, RandomBytesAreNoArchiveOfTheFamily)
@@ -312,7 +315,7 @@ TEST(FamilyDetection, RandomBytesAreNoArchiveOfTheFamily)
 TEST(FamilyDetection, APod1WhoseStructureIsNotPlausibleIsNoArchive)
 {
     TempDir dir;
-    const std::vector<std::pair<std::string, std::function<void(std::string &, const test::FamilyOffsets &)>>>
+    const std::vector<std::pair<std::string, std::function<void(std::string &, const test::MadeOffsets &)>>>
         cases
         = {{"name with a control character", [](std::string &b, const auto &o) { b[o.entries[0]] = '\x01'; }},
            {"name without its zero",
@@ -325,8 +328,8 @@ TEST(FamilyDetection, APod1WhoseStructureIsNotPlausibleIsNoArchive)
            {"data shared", [](std::string &b, const auto &o) { PutLE32(b, o.entries[3] + 36, o.data[1]); }}};
     for (const auto &[what, damage] : cases) {
         SCOPED_TRACE(what);
-        test::FamilyOffsets offsets;
-        std::string bytes = MakeFamilyArchive(FamilyLayout::POD1, familyFiles(false), {}, &offsets);
+        test::MadeOffsets offsets;
+        std::string bytes = MakeArchive(ArchiveLayout::POD1, familyFiles(false), {}, &offsets);
         damage(bytes, offsets);
         WriteFile(dir / "p.POD", bytes);
         ArchiveReader reader(dir / "p.POD");
@@ -339,12 +342,12 @@ TEST(FamilyDetection, APod1WhoseStructureIsNotPlausibleIsNoArchive)
 TEST(FamilyDetection, HeaderEditsStayForPod3)
 {
     TempDir dir;
-    for (const FamilyLayout layout : test::kFamilyLayouts) {
-        if (layout == FamilyLayout::POD3)
+    for (const ArchiveLayout layout : test::kAllLayouts) {
+        if (layout == ArchiveLayout::POD3)
             continue;
-        SCOPED_TRACE(test::FamilyLayoutName(layout));
+        SCOPED_TRACE(test::NameOf(layout));
         const std::string path = dir / "other.POD";
-        const std::string bytes = MakeFamilyArchive(layout, familyFiles(false));
+        const std::string bytes = MakeArchive(layout, familyFiles(false));
         WriteFile(path, bytes);
         EXPECT_THROW(ReadArchiveHeader(path), NotPod3Error);
         EXPECT_THROW(EditArchiveHeader(path, [](HeaderTexts &) { return true; }), NotPod3Error);
@@ -360,9 +363,9 @@ TEST(FamilyBomb, IsDamageFoundWithoutInflatingPastItsClaim)
     const std::string zeros(64u << 20, '\0');
     for (const std::uint32_t claimed : {1000u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(claimed);
-        test::FamilyOffsets offsets;
+        test::MadeOffsets offsets;
         std::string bytes
-            = MakeFamilyArchive(FamilyLayout::POD4, {{"BOMB.BIN", zeros, 1262304000, true}}, {}, &offsets);
+            = MakeArchive(ArchiveLayout::POD4, {{"BOMB.BIN", zeros, 1262304000, true}}, {}, &offsets);
         ASSERT_LT(bytes.size(), 1u << 20);
         PutLE32(bytes, offsets.entries[0] + 12, claimed);
         // The checksums no longer cover what the header says: leave them out.
@@ -393,7 +396,7 @@ TEST(FamilyArchive, CheckKeepsInflatedContentsOnlyWithinItsBudget)
     std::mt19937 random(7);
     for (char &c : incompressible)
         c = static_cast<char>(random());
-    const std::vector<FamilyFile> files = familyFiles(true);
+    const std::vector<MadeFile> files = familyFiles(true);
     const std::string &first = files[0].data;
     const std::string &second = files[1].data;
     struct Case
@@ -416,11 +419,11 @@ TEST(FamilyArchive, CheckKeepsInflatedContentsOnlyWithinItsBudget)
         SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string path = dir / "kept.POD4";
-        test::FamilyOffsets offsets;
+        test::MadeOffsets offsets;
         // The large incompressible entry last, so that the reader's last block holds none of
         // the compressed entries' bytes.
-        const std::string bytes = MakeFamilyArchive(
-            FamilyLayout::POD4, {files[0], files[1], {"LAST.BIN", incompressible, 1262304000, false}}, {},
+        const std::string bytes = MakeArchive(
+            ArchiveLayout::POD4, {files[0], files[1], {"LAST.BIN", incompressible, 1262304000, false}}, {},
             &offsets);
         WriteFile(path, bytes);
         ArchiveReader reader(path);

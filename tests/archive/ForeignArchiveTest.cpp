@@ -3,7 +3,7 @@
 #include "archive/Verification.h"
 
 #include "EntryContents.h"
-#include "ForeignArchive.h"
+#include "Pod3Presets.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +16,8 @@ namespace morvane {
 namespace {
 
 using test::ContentsOf;
-using test::ForeignFile;
 using test::ForeignLayout;
+using test::MadeFile;
 using test::MakeForeignArchive;
 using test::PutLE32;
 using test::TempDir;
@@ -26,7 +26,8 @@ using test::WriteFile;
 
 bool anyStartsWith(const std::vector<std::string> &lines, const std::string &start)
 {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string &line) { return line.starts_with(start); });
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string &line) { return line.starts_with(start); });
 }
 
 TEST(ForeignArchive, ASoundOneIsReadWithItsChecksumsTimesAndRecords)
@@ -59,15 +60,17 @@ TEST(ForeignArchive, ASoundOneIsReadWithItsChecksumsTimesAndRecords)
         EXPECT_EQ(entries[i].name, files[i].name);
         EXPECT_EQ(ContentsOf(reader, entries[i]), files[i].data);
         EXPECT_EQ(entries[i].check, ChecksumState::Matches);
-        EXPECT_EQ(reader.FileTimeOf(entries[i]), files[i].unixTime);
+        EXPECT_EQ(reader.FileTimeOf(entries[i]), files[i].time);
     }
 
     // What differs from this program's layout is noted, once per kind, and fails only when strict.
+    reader.CheckConformance();
     const auto notes = reader.Notes();
-    for (const char *what : {"its data starts at offset", "its times are Unix seconds", "it holds 3 audit records"})
-        EXPECT_TRUE(std::any_of(notes.begin(), notes.end(),
-                                [&](const std::string &note) { return note.find(what) != std::string::npos; }))
-            << what;
+    for (const char *what :
+         {"its data starts at offset", "its times are Unix seconds", "it holds 3 audit records"})
+        EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [&](const std::string &note) {
+            return note.find(what) != std::string::npos;
+        })) << what;
     EXPECT_TRUE(VerifyArchive(reader, {}).passed);
     EXPECT_FALSE(VerifyArchive(reader, {true}).passed);
 }
@@ -83,13 +86,14 @@ TEST(ForeignArchive, TheDirectoryChecksumMayCoverTheNamesToo)
     EXPECT_EQ(reader.Header().directoryCheck, ChecksumState::Matches);
     EXPECT_EQ(reader.Header().directoryCover, DirectoryChecksumCover::DirectoryAndNames);
     const auto details = VerifyArchive(reader, {}).details;
-    EXPECT_TRUE(anyStartsWith(details, "directory checksum: matches, over the directory and the names block"));
+    EXPECT_TRUE(
+        anyStartsWith(details, "directory checksum: matches, over the directory and the names block"));
 }
 
 struct ForeignDamage
 {
     std::string label;
-    std::function<void(std::string &, const test::ForeignOffsets &)> damage;
+    std::function<void(std::string &, const test::MadeOffsets &)> damage;
     std::string problem; // the start of what verify reports, after "<archive>: "
     bool foundByReadingData; // only a check of the entries' bytes finds it
 };
@@ -108,7 +112,7 @@ TEST_P(ForeignArchiveDamage, IsNamedAndRefused)
 {
     TempDir dir;
     const std::string path = dir / "damaged.POD";
-    test::ForeignOffsets offsets;
+    test::MadeOffsets offsets;
     std::string bytes = MakeForeignArchive(ThreeForeignFiles(), {}, &offsets);
     GetParam().damage(bytes, offsets);
     WriteFile(path, bytes);
@@ -167,10 +171,10 @@ TEST(ForeignArchive, ExtractionWritesEveryEntryWithItsUnixTime)
     ExtractionObserver quiet;
     const ExtractionSummary summary = ExtractEntries(reader, dir / "out", AllEntries(reader), {}, quiet);
     EXPECT_EQ(summary.written, files.size());
-    for (const ForeignFile &file : files) {
+    for (const MadeFile &file : files) {
         const std::string extracted = test::ExtractedPath(dir / "out", file.name);
         EXPECT_EQ(test::ReadFile(extracted), file.data) << extracted;
-        EXPECT_EQ(test::ModificationTime(extracted), file.unixTime) << extracted;
+        EXPECT_EQ(test::ModificationTime(extracted), file.time) << extracted;
     }
 }
 

@@ -1,5 +1,5 @@
 #include "CaseName.h"
-#include "CraftedArchive.h"
+#include "Pod3Presets.h"
 #include "QtPrinters.h"
 #include "QtText.h"
 #include "TestFiles.h"
@@ -27,9 +27,9 @@ using test::WriteFile;
 
 // Names in several folders, one folder spelt in two letter cases and a Windows-1252 capital.
 const std::vector<CraftedEntry> kEntries = {
-    {"SONS\\Tir.wav", std::string(30, 'a')},    {"readme.txt", std::string(5, 'b')},
+    {"SONS\\Tir.wav", std::string(30, 'a')},       {"readme.txt", std::string(5, 'b')},
     {"sons\\explosion.WAV", std::string(70, 'c')}, {"Data\\\xC9T\xC9\\b.bin", std::string(10, 'd')},
-    {"Data\\a.bin", std::string(1, 'e')},        {"Data\\\xC9t\xE9\\c.txt", std::string(2, 'f')},
+    {"Data\\a.bin", std::string(1, 'e')},          {"Data\\\xC9t\xE9\\c.txt", std::string(2, 'f')},
 };
 
 // The model tester's findings fail the test that made them.
@@ -49,8 +49,8 @@ protected:
         reader = std::make_unique<ArchiveReader>(dir / "a.pod");
         model = std::make_unique<ArchiveEntryModel>(*reader);
         // Checks every index, parent and row count the views rely on, after every change.
-        tester = std::make_unique<QAbstractItemModelTester>(model.get(),
-                                                            QAbstractItemModelTester::FailureReportingMode::Warning);
+        tester = std::make_unique<QAbstractItemModelTester>(
+            model.get(), QAbstractItemModelTester::FailureReportingMode::Warning);
     }
 
     QStringList Names(const QModelIndex &parent = {}) const
@@ -113,8 +113,9 @@ TEST_F(EntryModel, FoldersFirstThenEntriesWithFoldersMergedWhateverTheirLetterCa
 TEST_F(EntryModel, FlatViewListsWholeNamesInDirectoryOrder)
 {
     model->SetFlat(true);
-    EXPECT_EQ(Names(), (QStringList {"SONS\\Tir.wav", "readme.txt", "sons\\explosion.WAV", "Data\\ÉTÉ\\b.bin",
-                                     "Data\\a.bin", "Data\\Été\\c.txt"}));
+    EXPECT_EQ(Names(),
+              (QStringList {"SONS\\Tir.wav", "readme.txt", "sons\\explosion.WAV", "Data\\ÉTÉ\\b.bin",
+                            "Data\\a.bin", "Data\\Été\\c.txt"}));
     EXPECT_FALSE(model->parent(model->index(3, 0)).isValid());
     EXPECT_EQ(model->rowCount(model->index(3, 0)), 0);
 }
@@ -137,25 +138,34 @@ TEST_P(EntryModelSort, OrdersEveryEntryByTheColumn)
     EXPECT_EQ(FlatNames(), GetParam().flat);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Columns, EntryModelSort,
-    testing::Values(
-        SortCase {"NameIgnoringCase", ArchiveEntryModel::NameColumn, Qt::AscendingOrder,
-                  {"Data\\a.bin", "Data\\ÉTÉ\\b.bin", "Data\\Été\\c.txt", "readme.txt", "sons\\explosion.WAV",
-                   "SONS\\Tir.wav"}},
-        SortCase {"NameDescending", ArchiveEntryModel::NameColumn, Qt::DescendingOrder,
-                  {"SONS\\Tir.wav", "sons\\explosion.WAV", "readme.txt", "Data\\Été\\c.txt", "Data\\ÉTÉ\\b.bin",
-                   "Data\\a.bin"}},
-        SortCase {"Size", ArchiveEntryModel::SizeColumn, Qt::AscendingOrder,
-                  {"Data\\a.bin", "Data\\Été\\c.txt", "readme.txt", "Data\\ÉTÉ\\b.bin", "SONS\\Tir.wav",
-                   "sons\\explosion.WAV"}},
-        SortCase {"OffsetDescending", ArchiveEntryModel::OffsetColumn, Qt::DescendingOrder,
-                  {"Data\\Été\\c.txt", "Data\\a.bin", "Data\\ÉTÉ\\b.bin", "sons\\explosion.WAV", "readme.txt",
-                   "SONS\\Tir.wav"}},
-        SortCase {"DirectoryOrder", -1, Qt::AscendingOrder,
-                  {"SONS\\Tir.wav", "readme.txt", "sons\\explosion.WAV", "Data\\ÉTÉ\\b.bin", "Data\\a.bin",
-                   "Data\\Été\\c.txt"}}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Columns, EntryModelSort,
+                         testing::Values(SortCase {"NameIgnoringCase",
+                                                   ArchiveEntryModel::NameColumn,
+                                                   Qt::AscendingOrder,
+                                                   {"Data\\a.bin", "Data\\ÉTÉ\\b.bin", "Data\\Été\\c.txt",
+                                                    "readme.txt", "sons\\explosion.WAV", "SONS\\Tir.wav"}},
+                                         SortCase {"NameDescending",
+                                                   ArchiveEntryModel::NameColumn,
+                                                   Qt::DescendingOrder,
+                                                   {"SONS\\Tir.wav", "sons\\explosion.WAV", "readme.txt",
+                                                    "Data\\Été\\c.txt", "Data\\ÉTÉ\\b.bin", "Data\\a.bin"}},
+                                         SortCase {"Size",
+                                                   ArchiveEntryModel::SizeColumn,
+                                                   Qt::AscendingOrder,
+                                                   {"Data\\a.bin", "Data\\Été\\c.txt", "readme.txt",
+                                                    "Data\\ÉTÉ\\b.bin", "SONS\\Tir.wav",
+                                                    "sons\\explosion.WAV"}},
+                                         SortCase {"OffsetDescending",
+                                                   ArchiveEntryModel::OffsetColumn,
+                                                   Qt::DescendingOrder,
+                                                   {"Data\\Été\\c.txt", "Data\\a.bin", "Data\\ÉTÉ\\b.bin",
+                                                    "sons\\explosion.WAV", "readme.txt", "SONS\\Tir.wav"}},
+                                         SortCase {"DirectoryOrder",
+                                                   -1,
+                                                   Qt::AscendingOrder,
+                                                   {"SONS\\Tir.wav", "readme.txt", "sons\\explosion.WAV",
+                                                    "Data\\ÉTÉ\\b.bin", "Data\\a.bin", "Data\\Été\\c.txt"}}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(EntryModel, SortingByNameOrdersFoldersToo)
 {
@@ -186,16 +196,18 @@ TEST_P(EntryModelFilter, ShowsTheMatchingEntriesIgnoringLetterCase)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, EntryModelFilter,
-    testing::Values(FilterCase {"PlainTextAnywhereInTheName", "SONS", {"SONS\\Tir.wav", "sons\\explosion.WAV"}},
-                    FilterCase {"AccentedCapitals", "été\\", {"Data\\ÉTÉ\\b.bin", "Data\\Été\\c.txt"}},
-                    FilterCase {"MaskOnTheFileName", "*.wav", {"SONS\\Tir.wav", "sons\\explosion.WAV"}},
-                    FilterCase {"MaskDoesNotSpanFolders", "d*", {}},
-                    FilterCase {"MaskWithBackslashOnTheWholeName", "data\\*.bin", {"Data\\ÉTÉ\\b.bin", "Data\\a.bin"}},
-                    FilterCase {"QuestionMark", "?.bin", {"Data\\ÉTÉ\\b.bin", "Data\\a.bin"}},
-                    FilterCase {"NoMatch", "nothing", {}},
-                    FilterCase {"CharacterTheNamesCannotHold", "中", {}},
-                    FilterCase {"Empty", "", {"SONS\\Tir.wav", "readme.txt", "sons\\explosion.WAV",
-                                              "Data\\ÉTÉ\\b.bin", "Data\\a.bin", "Data\\Été\\c.txt"}}),
+    testing::Values(
+        FilterCase {"PlainTextAnywhereInTheName", "SONS", {"SONS\\Tir.wav", "sons\\explosion.WAV"}},
+        FilterCase {"AccentedCapitals", "été\\", {"Data\\ÉTÉ\\b.bin", "Data\\Été\\c.txt"}},
+        FilterCase {"MaskOnTheFileName", "*.wav", {"SONS\\Tir.wav", "sons\\explosion.WAV"}},
+        FilterCase {"MaskDoesNotSpanFolders", "d*", {}},
+        FilterCase {"MaskWithBackslashOnTheWholeName", "data\\*.bin", {"Data\\ÉTÉ\\b.bin", "Data\\a.bin"}},
+        FilterCase {"QuestionMark", "?.bin", {"Data\\ÉTÉ\\b.bin", "Data\\a.bin"}},
+        FilterCase {"NoMatch", "nothing", {}}, FilterCase {"CharacterTheNamesCannotHold", "中", {}},
+        FilterCase {"Empty",
+                    "",
+                    {"SONS\\Tir.wav", "readme.txt", "sons\\explosion.WAV", "Data\\ÉTÉ\\b.bin", "Data\\a.bin",
+                     "Data\\Été\\c.txt"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(EntryModel, FilterHidesFoldersWithoutMatchesAndCountsWhatIsShown)
@@ -235,11 +247,12 @@ TEST_F(EntryModel, DraggedFoldersCarryTheirRowsOnce)
 {
     std::vector<std::string> roots;
     std::vector<std::uint32_t> entries;
-    model->SetDragFiles([&](const std::vector<std::uint32_t> &dragged, const std::vector<std::string> &outer) {
-        entries = dragged;
-        roots = outer;
-        return QList<QUrl> {QUrl::fromLocalFile(Q(dir / "x"))};
-    });
+    model->SetDragFiles(
+        [&](const std::vector<std::uint32_t> &dragged, const std::vector<std::string> &outer) {
+            entries = dragged;
+            roots = outer;
+            return QList<QUrl> {QUrl::fromLocalFile(Q(dir / "x"))};
+        });
     const QModelIndex data = Child("Data");
     const QModelIndex ete = Child("ÉTÉ", data);
     const std::unique_ptr<QMimeData> mime(

@@ -1,8 +1,8 @@
+#include "ArchiveBytes.h"
 #include "ArchiveFixture.h"
+#include "ArchiveMaker.h"
 #include "CaseName.h"
-#include "CraftedArchive.h"
-#include "FamilyArchive.h"
-#include "ForeignArchive.h"
+#include "Pod3Presets.h"
 #include "QtText.h"
 
 #include "archivewindow/ArchiveEntryModel.h"
@@ -11,11 +11,11 @@
 
 #include <QClipboard>
 #include <QDragEnterEvent>
-#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
@@ -56,7 +56,7 @@ protected:
     // Another writer's archive whose second entry's data no longer gives its checksum.
     std::string ForeignWithADamagedEntry()
     {
-        test::ForeignOffsets offsets;
+        test::MadeOffsets offsets;
         std::string bytes = test::MakeForeignArchive(test::ThreeForeignFiles(), {}, &offsets);
         bytes[offsets.data[1]] ^= 1;
         const std::string path = dir / "foreign.pod";
@@ -77,8 +77,7 @@ protected:
     }
 
     // Runs the command and waits until the work it started on its thread has been reported.
-    template <typename Command>
-    static void RunAndWait(ArchiveWindow &window, Command command)
+    template <typename Command> static void RunAndWait(ArchiveWindow &window, Command command)
     {
         QSignalSpy finished(&window, &ArchiveWindow::workFinished);
         (window.*command)();
@@ -125,8 +124,8 @@ TEST_F(ArchiveWindowTest, ShowsTheHeaderTheEntriesAndWhatIsShown)
     EXPECT_EQ(Text(window, "lblStatus"), "Shown: 2 entries, 5,010 bytes   Selected: 1 entry, 10 bytes");
     // Every control can be told apart by assistive technologies.
     for (QWidget *control : window.findChildren<QWidget *>()) {
-        if (control->focusPolicy() != Qt::NoFocus && control->isVisibleTo(&window) && control->parent() != &view
-            && qobject_cast<QLineEdit *>(control) != nullptr) {
+        if (control->focusPolicy() != Qt::NoFocus && control->isVisibleTo(&window)
+            && control->parent() != &view && qobject_cast<QLineEdit *>(control) != nullptr) {
             EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString();
         }
     }
@@ -214,7 +213,8 @@ TEST_P(ExistingFiles, AreReplacedOrKeptAsAnswered)
     RunAndWait(window, &ArchiveWindow::ExtractAll);
 
     EXPECT_EQ(ReadFile(out + "/a.bin"), GetParam().firstReplaced ? ReadFile(dir / "data/a.bin") : "old a");
-    EXPECT_EQ(ReadFile(out + "/sub/b.bin"), GetParam().secondReplaced ? ReadFile(dir / "data/sub/b.bin") : "old b");
+    EXPECT_EQ(ReadFile(out + "/sub/b.bin"),
+              GetParam().secondReplaced ? ReadFile(dir / "data/sub/b.bin") : "old b");
     EXPECT_TRUE(report.contains(GetParam().summary)) << report.toStdString();
     EXPECT_TRUE(user.AllAnswersUsed());
     // Nothing but the two files: no temporary file is left behind.
@@ -225,11 +225,18 @@ TEST_P(ExistingFiles, AreReplacedOrKeptAsAnswered)
 INSTANTIATE_TEST_SUITE_P(
     Answers, ExistingFiles,
     testing::Values(
-        ExistingCase {"OverwriteEach", {ExistingFileDialog::Overwrite, ExistingFileDialog::Overwrite}, true, true,
+        ExistingCase {"OverwriteEach",
+                      {ExistingFileDialog::Overwrite, ExistingFileDialog::Overwrite},
+                      true,
+                      true,
                       "2 written, 0 kept"},
-        ExistingCase {"SkipThenOverwrite", {ExistingFileDialog::Skip, ExistingFileDialog::Overwrite}, false, true,
+        ExistingCase {"SkipThenOverwrite",
+                      {ExistingFileDialog::Skip, ExistingFileDialog::Overwrite},
+                      false,
+                      true,
                       "1 written, 1 kept"},
-        ExistingCase {"OverwriteAllAsksOnce", {ExistingFileDialog::OverwriteAll}, true, true, "2 written, 0 kept"},
+        ExistingCase {
+            "OverwriteAllAsksOnce", {ExistingFileDialog::OverwriteAll}, true, true, "2 written, 0 kept"},
         ExistingCase {"SkipAllAsksOnce", {ExistingFileDialog::SkipAll}, false, false, "0 written, 2 kept"},
         ExistingCase {"CancelStops", {ExistingFileDialog::Cancel}, false, false, "Cancelled"}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -307,7 +314,7 @@ TEST_F(ArchiveWindowTest, ADamagedArchiveOpensWithItsProblemsAndNothingIsExtract
 // An archive of another layout with damage lists both, and the differences do not call it sound.
 TEST_F(ArchiveWindowTest, DamageAndDifferencesAreShownApart)
 {
-    std::string bytes = test::MakeFamilyArchive(test::FamilyLayout::POD2, {{"a.txt", "abc"}});
+    std::string bytes = test::MakeArchive(ArchiveLayout::POD2, {{"a.txt", "abc"}});
     bytes[4] ^= 1; // the header's checksum
     const std::string path = dir / "pod2.pod";
     WriteFile(path, bytes);
@@ -317,7 +324,8 @@ TEST_F(ArchiveWindowTest, DamageAndDifferencesAreShownApart)
     const qsizetype differences = text.indexOf("Differences from Morvane's own layout (not damage):\n");
     EXPECT_EQ(damage, 0) << text.toStdString();
     EXPECT_GT(differences, damage) << text.toStdString();
-    EXPECT_TRUE(text.indexOf("checksum of the header") > damage && text.indexOf("checksum of the header") < differences)
+    EXPECT_TRUE(text.indexOf("checksum of the header") > damage
+                && text.indexOf("checksum of the header") < differences)
         << text.toStdString();
     EXPECT_TRUE(text.indexOf("POD2 archive") > differences) << text.toStdString();
     EXPECT_EQ(window.Model().rowCount(), 1);
@@ -343,7 +351,8 @@ TEST(ArchiveReport, EnterClosesItAndCopyTakesTheWholeText)
     QTest::mouseClick(report.findChild<QPushButton *>("btnCopy"), Qt::LeftButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "a.pod: 1 problem found\na.pod: entry 1 (x) is damaged");
     EXPECT_TRUE(report.isVisible());
-    QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : &report, Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : &report,
+                    Qt::Key_Return);
     EXPECT_FALSE(report.isVisible());
     EXPECT_EQ(report.result(), QDialog::Accepted);
 }
@@ -406,10 +415,10 @@ TEST_F(ArchiveWindowTest, PropertiesEditsAPod3HeaderInPlaceAndTheWindowFollows)
 // Other layouts are shown, not edited: whatever the dialog answers, the file stays as it was.
 TEST_F(ArchiveWindowTest, PropertiesOfAnotherLayoutAreShownReadOnly)
 {
-    test::FamilyOptions options;
+    test::MakerOptions options;
     options.description = "Pack";
     const std::string path = dir / "five.pod";
-    WriteFile(path, test::MakeFamilyArchive(test::FamilyLayout::POD5, {{"a.txt", "abc"}}, options));
+    WriteFile(path, test::MakeArchive(ArchiveLayout::POD5, {{"a.txt", "abc"}}, options));
     const std::string before = ReadFile(path);
     ArchiveWindow &window = OpenWindow(path);
     std::map<QString, QString> shown;
@@ -447,7 +456,8 @@ TEST_F(ArchiveWindowTest, ExtractingAndBuildingTheSavedListGivesBackTheSameArchi
     EXPECT_TRUE(user.fileRequests[0].save);
     EXPECT_EQ(ReadFile(out + "/list.txt"), "a.bin\r\nsub\\b.bin\r\n");
 
-    morvane::CreateArchive(out + "/list.txt", out + "/list.POD", {"Mon add-on", "3", "1200", "Ren\xE9", "(c) 2026"});
+    morvane::CreateArchive(out + "/list.txt", out + "/list.POD",
+                           {"Mon add-on", "3", "1200", "Ren\xE9", "(c) 2026"});
     EXPECT_EQ(ReadFile(out + "/list.POD"), ReadFile(archive));
 }
 

@@ -1,6 +1,6 @@
 #include "CaseName.h"
 #include "CliFiles.h"
-#include "CraftedArchive.h"
+#include "Pod3Presets.h"
 
 #include "text/PathRules.h"
 
@@ -311,7 +311,8 @@ TEST_P(CliExtractDamaged, IsRefusedWithItsProblemsBeforeAnythingIsWritten)
     EXPECT_EQ(result.exitCode, 1);
     const auto lines = test::Lines(result.err);
     ASSERT_GE(lines.size(), 2u) << result.err;
-    EXPECT_TRUE(lines.front().starts_with("morvane-cli: " + archive + ": " + GetParam().problem)) << lines.front();
+    EXPECT_TRUE(lines.front().starts_with("morvane-cli: " + archive + ": " + GetParam().problem))
+        << lines.front();
     EXPECT_TRUE(lines.back().starts_with("morvane-cli: " + archive + " is damaged (")) << lines.back();
     EXPECT_TRUE(lines.back().ends_with(" found); nothing was extracted")) << lines.back();
     EXPECT_FALSE(fs::exists(out));

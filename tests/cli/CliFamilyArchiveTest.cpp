@@ -1,5 +1,6 @@
+#include "ArchiveBytes.h"
+#include "ArchiveMaker.h"
 #include "CliFiles.h"
-#include "FamilyArchive.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Cli;
-using test::FamilyLayout;
 using test::TempDir;
 using test::WriteFile;
 
-class CliFamilyArchive : public testing::TestWithParam<FamilyLayout>
+class CliFamilyArchive : public testing::TestWithParam<ArchiveLayout>
 {
 };
 
@@ -24,16 +24,16 @@ class CliFamilyArchive : public testing::TestWithParam<FamilyLayout>
 // extract it.
 TEST_P(CliFamilyArchive, IsListedVerifiedAndExtractedByteForByte)
 {
-    const FamilyLayout layout = GetParam();
+    const ArchiveLayout layout = GetParam();
     TempDir dir;
     const std::string archive = dir / "game.POD";
     const bool compressing
-        = layout == FamilyLayout::POD4 || layout == FamilyLayout::POD5 || layout == FamilyLayout::POD6;
-    const std::vector<test::FamilyFile> files
+        = layout == ArchiveLayout::POD4 || layout == ArchiveLayout::POD5 || layout == ArchiveLayout::POD6;
+    const std::vector<test::MadeFile> files
         = {{"DATA\\FIRST.TXT", "first file's bytes", 1262304000, compressing},
            {"DATA\\SUB\\SECOND.BIN", std::string(5000, 'x') + "end", 1577836800, compressing},
            {"THIRD.DAT", "", 1704067200, false}};
-    WriteFile(archive, test::MakeFamilyArchive(layout, files));
+    WriteFile(archive, test::MakeArchive(layout, files));
 
     const auto listed = Cli({"list", archive});
     EXPECT_EQ(listed.exitCode, 0) << listed.err;
@@ -41,7 +41,7 @@ TEST_P(CliFamilyArchive, IsListedVerifiedAndExtractedByteForByte)
 
     const auto detailed = Cli({"list", "-l", archive});
     EXPECT_EQ(detailed.exitCode, 0) << detailed.err;
-    EXPECT_TRUE(detailed.out.starts_with("layout: " + std::string(test::FamilyLayoutName(layout)) + "\n"))
+    EXPECT_TRUE(detailed.out.starts_with("layout: " + std::string(test::NameOf(layout)) + "\n"))
         << detailed.out;
     const auto rows = test::EntryRows(detailed.out);
     ASSERT_EQ(rows.size(), files.size()) << detailed.out;
@@ -61,15 +61,15 @@ TEST_P(CliFamilyArchive, IsListedVerifiedAndExtractedByteForByte)
         EXPECT_EQ(test::ReadFile(test::ExtractedPath(dir / "out", file.name)), file.data) << file.name;
 
     // The header stays POD3's alone.
-    if (layout != FamilyLayout::POD3) {
+    if (layout != ArchiveLayout::POD3) {
         const auto header = Cli({"header", archive});
         EXPECT_EQ(header.exitCode, 1);
         EXPECT_NE(header.err.find("is not a POD3 archive"), std::string::npos) << header.err;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, CliFamilyArchive, testing::ValuesIn(test::kFamilyLayouts),
-                         [](const auto &info) { return std::string(test::FamilyLayoutName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Layouts, CliFamilyArchive, testing::ValuesIn(test::kAllLayouts),
+                         [](const auto &info) { return std::string(test::NameOf(info.param)); });
 
 TEST(CliFamily, RandomBytesAreRefusedAsNoArchiveOfTheFamily)
 {

@@ -1,5 +1,5 @@
 #include "CliFiles.h"
-#include "ForeignArchive.h"
+#include "Pod3Presets.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +22,8 @@ protected:
 
     TempDir dir;
     const std::string archive = dir / "game.POD";
-    const std::vector<test::ForeignFile> files = test::ThreeForeignFiles();
-    test::ForeignOffsets offsets;
+    const std::vector<test::MadeFile> files = test::ThreeForeignFiles();
+    test::MadeOffsets offsets;
 };
 
 TEST_F(CliForeignArchive, IsListedVerifiedAndExtractedByteForByte)
@@ -48,7 +48,7 @@ TEST_F(CliForeignArchive, IsListedVerifiedAndExtractedByteForByte)
     for (const auto &file : files) {
         const std::string extracted = test::ExtractedPath(dir / "out", file.name);
         EXPECT_EQ(test::ReadFile(extracted), file.data) << extracted;
-        EXPECT_EQ(test::ModificationTime(extracted), file.unixTime) << extracted;
+        EXPECT_EQ(test::ModificationTime(extracted), file.time) << extracted;
     }
 }
 
@@ -66,7 +66,8 @@ TEST_F(CliForeignArchive, VerboseListingAndVerificationShowTheChecksums)
     const auto verified = Cli({"verify", "-v", archive});
     EXPECT_NE(verified.out.find("\nentry checksums: 3 match, 0 do not, 0 not stored\n"), std::string::npos)
         << verified.out;
-    EXPECT_NE(verified.out.find("\ndirectory checksum: matches, over the directory alone\n"), std::string::npos);
+    EXPECT_NE(verified.out.find("\ndirectory checksum: matches, over the directory alone\n"),
+              std::string::npos);
     EXPECT_NE(verified.out.find("\ntimes: Unix seconds\n"), std::string::npos);
 }
 
@@ -78,7 +79,8 @@ TEST_F(CliForeignArchive, AFlippedDataByteIsNamedAndNothingIsExtracted)
 
     const auto verified = Cli({"verify", archive});
     EXPECT_EQ(verified.exitCode, 1);
-    EXPECT_TRUE(verified.out.starts_with(archive + ": entry 3 (THIRD.DAT): the checksum of its data is wrong"))
+    EXPECT_TRUE(
+        verified.out.starts_with(archive + ": entry 3 (THIRD.DAT): the checksum of its data is wrong"))
         << verified.out;
     EXPECT_TRUE(verified.out.ends_with("\n1 problem found\n")) << verified.out;
 

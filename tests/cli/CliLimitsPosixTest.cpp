@@ -1,8 +1,8 @@
 // Bounds on memory and time checked in a child process under setrlimit, which Windows lacks.
 #include "CaseName.h"
 #include "CliFiles.h"
-#include "CraftedArchive.h"
 #include "LimitedProcess.h"
+#include "Pod3Presets.h"
 
 #include <gtest/gtest.h>
 
@@ -141,20 +141,21 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         SizeLimitCase {"Extract",
                        [](const TempDir &dir) {
-                           test::WriteFile(dir / "a.POD", test::CraftArchive({{"small.txt", "s"},
-                                                                              {"big.bin", std::string(65536, 'b')},
-                                                                              {"after.txt", "a"}}));
+                           test::WriteFile(dir / "a.POD",
+                                           test::CraftArchive({{"small.txt", "s"},
+                                                               {"big.bin", std::string(65536, 'b')},
+                                                               {"after.txt", "a"}}));
                            return std::vector<std::string> {"extract", dir / "a.POD", dir / "out"};
                        },
-                       {"entry 2 (big.bin) not extracted: ", "File too large",
-                        "1 of 3 entries of "},
+                       {"entry 2 (big.bin) not extracted: ", "File too large", "1 of 3 entries of "},
                        "2 of 3 files extracted to ",
                        {"out/big.bin"}},
         SizeLimitCase {"MklistOutput",
                        [](const TempDir &dir) {
                            fs::create_directory(dir.Path() / "tree");
                            for (int i = 0; i < 300; ++i)
-                               test::WriteFile(dir / ("tree/a file with a long name " + std::to_string(i)), "");
+                               test::WriteFile(dir / ("tree/a file with a long name " + std::to_string(i)),
+                                               "");
                            return std::vector<std::string> {"mklist", dir / "tree", "-o", dir / "list.txt"};
                        },
                        {"File too large"},

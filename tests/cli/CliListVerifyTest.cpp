@@ -1,7 +1,7 @@
 #include "CaseName.h"
 #include "CliFiles.h"
-#include "CraftedArchive.h"
 #include "LimitedProcess.h"
+#include "Pod3Presets.h"
 
 #include <gtest/gtest.h>
 
@@ -68,9 +68,10 @@ TEST(CliVerify, PrintsEveryProblemAndFailsWhenStrict)
     // Neither makes reading unsafe: without --strict they are notes, and the archive passes.
     const auto noted = Cli({"verify", dir / "x.POD"});
     EXPECT_EQ(noted.exitCode, 0);
-    EXPECT_EQ(noted.out, dir / "x.POD" + ": note: the field at offset 280 holds 0, not -1\n" + dir / "x.POD"
-                             + ": note: the file is 346 bytes long but its names block ends at 342 (directory "
-                               "offset + 20 x entry count + names size)\nOK: 2 entries\n");
+    EXPECT_EQ(noted.out,
+              dir / "x.POD" + ": note: the field at offset 280 holds 0, not -1\n" + dir / "x.POD"
+                  + ": note: the file is 346 bytes long but its names block ends at 342 (directory "
+                    "offset + 20 x entry count + names size)\nOK: 2 entries\n");
 
     // Damage that does not hide any entry still lets the archive be listed.
     const auto listed = Cli({"list", dir / "x.POD"});
@@ -115,7 +116,8 @@ TEST_P(CliVerifySameName, NotesNamesEqualIgnoringCase)
 
     const auto noted = Cli({"verify", dir / "x.POD"});
     EXPECT_EQ(noted.exitCode, 0);
-    const std::string notes = GetParam().note.empty() ? "" : dir / "x.POD" + ": note: " + GetParam().note + "\n";
+    const std::string notes
+        = GetParam().note.empty() ? "" : dir / "x.POD" + ": note: " + GetParam().note + "\n";
     EXPECT_EQ(noted.out, notes + "OK: " + count + " entries\n");
 
     const auto strict = Cli({"verify", "--strict", dir / "x.POD"});
@@ -126,23 +128,27 @@ INSTANTIATE_TEST_SUITE_P(
     Names, CliVerifySameName,
     testing::Values(
         SameNameCase {"Distinct", {{"SOUNDS\\A.WAV", "1"}, {"SOUNDS\\B.WAV", "2"}, {"A.WAV", "3"}}, ""},
-        SameNameCase {"LetterCase",
-                      {{"Sons\\Effets.wav", "1"}, {"x.txt", "2"}, {"SONS\\EFFETS.WAV", "3"}},
-                      "entry 1 (Sons\\Effets.wav) and entry 3 (SONS\\EFFETS.WAV) have the same name when letter "
-                      "case is ignored: the games find only the first"},
+        SameNameCase {
+            "LetterCase",
+            {{"Sons\\Effets.wav", "1"}, {"x.txt", "2"}, {"SONS\\EFFETS.WAV", "3"}},
+            "entry 1 (Sons\\Effets.wav) and entry 3 (SONS\\EFFETS.WAV) have the same name when letter "
+            "case is ignored: the games find only the first"},
         // Windows-1252 letters beyond ASCII have their cases too.
-        SameNameCase {"AccentedLetters",
-                      {{"caf\xE9.txt", "1"}, {"CAF\xC9.TXT", "2"}},
-                      "entry 1 (caf\u00E9.txt) and entry 2 (CAF\u00C9.TXT) have the same name when letter case is "
-                      "ignored: the games find only the first"},
-        SameNameCase {"SameBytes",
-                      {{"a.txt", "1"}, {"a.txt", "2"}},
-                      "entry 1 (a.txt) and entry 2 (a.txt) have the same name when letter case is ignored: the "
-                      "games find only the first"},
-        SameNameCase {"ManyPairs",
-                      {{"a.txt", "1"}, {"A.TXT", "2"}, {"b.txt", "3"}, {"A.txt", "4"}, {"B.TXT", "5"}},
-                      "entry 1 (a.txt) and entry 2 (A.TXT) have the same name when letter case is ignored: the "
-                      "games find only the first (and 2 more like it)"}),
+        SameNameCase {
+            "AccentedLetters",
+            {{"caf\xE9.txt", "1"}, {"CAF\xC9.TXT", "2"}},
+            "entry 1 (caf\u00E9.txt) and entry 2 (CAF\u00C9.TXT) have the same name when letter case is "
+            "ignored: the games find only the first"},
+        SameNameCase {
+            "SameBytes",
+            {{"a.txt", "1"}, {"a.txt", "2"}},
+            "entry 1 (a.txt) and entry 2 (a.txt) have the same name when letter case is ignored: the "
+            "games find only the first"},
+        SameNameCase {
+            "ManyPairs",
+            {{"a.txt", "1"}, {"A.TXT", "2"}, {"b.txt", "3"}, {"A.txt", "4"}, {"B.TXT", "5"}},
+            "entry 1 (a.txt) and entry 2 (A.TXT) have the same name when letter case is ignored: the "
+            "games find only the first (and 2 more like it)"}),
     [](const auto &info) { return info.param.label; });
 
 TEST(CliVerify, NamesEqualIgnoringCaseAreStrictProblemsNamingBothEntries)
@@ -151,9 +157,11 @@ TEST(CliVerify, NamesEqualIgnoringCaseAreStrictProblemsNamingBothEntries)
     WriteFile(dir / "x.POD", CraftArchive({{"a.txt", "1"}, {"A.TXT", "2"}, {"a.TXT", "3"}}));
     const auto verified = Cli({"verify", "--strict", dir / "x.POD"});
     EXPECT_EQ(verified.exitCode, 1);
-    const std::string what = " have the same name when letter case is ignored: the games find only the first\n";
-    EXPECT_EQ(verified.out, dir / "x.POD" + ": entry 1 (a.txt) and entry 2 (A.TXT)" + what + dir / "x.POD"
-                                + ": entry 1 (a.txt) and entry 3 (a.TXT)" + what + "2 problems found\n");
+    const std::string what
+        = " have the same name when letter case is ignored: the games find only the first\n";
+    EXPECT_EQ(verified.out,
+              dir / "x.POD" + ": entry 1 (a.txt) and entry 2 (A.TXT)" + what + dir / "x.POD"
+                  + ": entry 1 (a.txt) and entry 3 (a.TXT)" + what + "2 problems found\n");
 }
 
 struct Refused
@@ -382,7 +390,8 @@ TEST(CliVerify, KeepsTheFirstHundredProblemsAndCountsTheRest)
     // Names shared between entries are safe to read: a note, and a problem only when strict.
     const auto noted = Cli({"verify", dir / "x.POD"});
     EXPECT_EQ(noted.exitCode, 0);
-    EXPECT_TRUE(noted.out.ends_with("right after the previous name (and 1998 more like it)\nOK: 2000 entries\n"))
+    EXPECT_TRUE(
+        noted.out.ends_with("right after the previous name (and 1998 more like it)\nOK: 2000 entries\n"))
         << noted.out;
     const auto verified = Cli({"verify", "--strict", dir / "x.POD"});
     EXPECT_EQ(verified.exitCode, 1);
@@ -463,19 +472,20 @@ const std::string kSparse = "entry 1: its name offset 0 lies outside the names b
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliHostileArchive,
-    testing::Values(HostileCase {"SharedLongNameList", makeSharedLongName, {"list"}, 0, ""},
-                    HostileCase {"SharedLongNameListLong", makeSharedLongName, {"list", "-l"}, 0, ""},
-                    HostileCase {"SharedLongNameVerify", makeSharedLongName, {"verify"}, 0, ""},
-                    HostileCase {"SharedLongNameVerifyStrict", makeSharedLongName, {"verify", "--strict"}, 1, ""},
-                    // Every entry is refused for its name, which no file system would hold.
-                    HostileCase {"SharedLongNameExtract", makeSharedLongName, {"extract"}, 1,
-                                 "2000 of 2000 entries of", true},
-                    HostileCase {"SparseDirectoryList", makeSparseDirectory, {"list"}, 1, kSparse},
-                    HostileCase {"SparseDirectoryVerify", makeSparseDirectory, {"verify"}, 1, ""},
-                    HostileCase {"SparseDirectoryExtract", makeSparseDirectory, {"extract"}, 1, kSparse},
-                    HostileCase {"UnterminatedNamesList", makeUnterminatedNames, {"list", "-l"}, 1, kNoZero},
-                    HostileCase {"UnterminatedNamesVerify", makeUnterminatedNames, {"verify"}, 1, ""},
-                    HostileCase {"UnterminatedNamesExtract", makeUnterminatedNames, {"extract"}, 1, kNoZero}),
+    testing::Values(
+        HostileCase {"SharedLongNameList", makeSharedLongName, {"list"}, 0, ""},
+        HostileCase {"SharedLongNameListLong", makeSharedLongName, {"list", "-l"}, 0, ""},
+        HostileCase {"SharedLongNameVerify", makeSharedLongName, {"verify"}, 0, ""},
+        HostileCase {"SharedLongNameVerifyStrict", makeSharedLongName, {"verify", "--strict"}, 1, ""},
+        // Every entry is refused for its name, which no file system would hold.
+        HostileCase {
+            "SharedLongNameExtract", makeSharedLongName, {"extract"}, 1, "2000 of 2000 entries of", true},
+        HostileCase {"SparseDirectoryList", makeSparseDirectory, {"list"}, 1, kSparse},
+        HostileCase {"SparseDirectoryVerify", makeSparseDirectory, {"verify"}, 1, ""},
+        HostileCase {"SparseDirectoryExtract", makeSparseDirectory, {"extract"}, 1, kSparse},
+        HostileCase {"UnterminatedNamesList", makeUnterminatedNames, {"list", "-l"}, 1, kNoZero},
+        HostileCase {"UnterminatedNamesVerify", makeUnterminatedNames, {"verify"}, 1, ""},
+        HostileCase {"UnterminatedNamesExtract", makeUnterminatedNames, {"extract"}, 1, kNoZero}),
     [](const auto &info) { return info.param.name; });
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "CliFiles.h"
-#include "CraftedArchive.h"
+#include "Pod3Presets.h"
 #include "platform/TerminalEncoding.h"
 #include "text/Cp1252.h"
 #include "text/PrintableText.h"
@@ -146,8 +146,8 @@ TEST_F(CliRoundTrip, AFileWithoutAKnownTimeIsListedAsUnknownAndExtractedWithTheC
 TEST_F(CliRoundTrip, TheSavedListAndTheOldHeaderRebuildTheSameArchive)
 {
     ASSERT_EQ(Cli({"mklist", tree.string(), "-o", list}).exitCode, 0);
-    ASSERT_EQ(Cli({"build", list, "--description", "Mon add-on", "--version", "3", "--priority", "-7", "--author",
-                   "Ren\xC3\xA9", "--copyright", "(c) 2026"})
+    ASSERT_EQ(Cli({"build", list, "--description", "Mon add-on", "--version", "3", "--priority", "-7",
+                   "--author", "Ren\xC3\xA9", "--copyright", "(c) 2026"})
                   .exitCode,
               0);
     const std::string copy = (dir.Path() / "copy").string();
@@ -166,7 +166,8 @@ TEST_F(CliRoundTrip, TheSavedListAndTheOldHeaderRebuildTheSameArchive)
     EXPECT_EQ(test::ReadFile(copy + "/again.POD"), test::ReadFile(archive));
 
     // An option given beside --header-from wins over the old archive's value.
-    const auto overridden = Cli({"build", copyList, "--header-from", archive, "--priority", "9", "-o", copy + "/p.POD"});
+    const auto overridden
+        = Cli({"build", copyList, "--header-from", archive, "--priority", "9", "-o", copy + "/p.POD"});
     ASSERT_EQ(overridden.exitCode, 0) << overridden.err;
     const auto header = Cli({"header", copy + "/p.POD"});
     EXPECT_NE(header.out.find("priority: 9\n"), std::string::npos) << header.out;

@@ -1,9 +1,9 @@
 #include "QtText.h"
 #include "editor/Morvane_response.h"
 
-#include "CraftedArchive.h"
 #include "DeepFolders.h"
 #include "FileSizeLimit.h"
+#include "Pod3Presets.h"
 #include "ScriptedInteraction.h"
 #include "TestFiles.h"
 #include "archive/ArchiveCommands.h"
@@ -13,10 +13,10 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QUrl>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -603,7 +603,8 @@ TEST_P(EditorUndo, CtrlZBringsBackWhatWasTyped)
 INSTANTIATE_TEST_SUITE_P(Steps, EditorUndo,
                          testing::Values(UndoCase {"Clear", "tbEffacer", UndoCase::Answer::None, ""},
                                          UndoCase {"CreateFile", "tbCreer", UndoCase::Answer::File, "a.txt"},
-                                         UndoCase {"CreateDir", "tbCreerDir", UndoCase::Answer::Folder, "sub"},
+                                         UndoCase {"CreateDir", "tbCreerDir", UndoCase::Answer::Folder,
+                                                   "sub"},
                                          UndoCase {"Load", "tbCharger", UndoCase::Answer::File, "list.txt"}),
                          [](const auto &info) { return std::string(info.param.label); });
 
@@ -688,19 +689,26 @@ TEST_P(EditorDrop, AddsFilesAndFoldersAsTheButtonsDo)
 
 INSTANTIATE_TEST_SUITE_P(
     Drops, EditorDrop,
-    testing::Values(DropCase {"File", {"sub/b.bin"}, {}, {}, true, "SUB\\B.BIN\r\n", {}},
-                    DropCase {"Folder", {"sub"}, {}, {}, true, "sub\\b.bin\r\n", {}},
-                    DropCase {"FilesAndFolderInOrder", {"a.txt", "sub"}, {}, {}, true, "A.TXT\r\nsub\\b.bin\r\n", {}},
-                    DropCase {"FileOutsideTheWorkingFolder",
-                              {"/outside.txt", "a.txt"},
-                              {},
-                              {},
-                              true,
-                              "A.TXT\r\n",
-                              "outside.txt: "},
-                    DropCase {"FolderOutsideTheWorkingFolder", {"/"}, {}, {}, true, "", "does not lie inside the working folder"},
-                    DropCase {"TextOfAUrl", {}, QStringLiteral("file:///etc/passwd"), {}, false, "", {}},
-                    DropCase {"RemoteUrl", {"a.txt"}, {}, "https://example.org/a.txt", false, "", {}}),
+    testing::Values(
+        DropCase {"File", {"sub/b.bin"}, {}, {}, true, "SUB\\B.BIN\r\n", {}},
+        DropCase {"Folder", {"sub"}, {}, {}, true, "sub\\b.bin\r\n", {}},
+        DropCase {"FilesAndFolderInOrder", {"a.txt", "sub"}, {}, {}, true, "A.TXT\r\nsub\\b.bin\r\n", {}},
+        DropCase {"FileOutsideTheWorkingFolder",
+                  {"/outside.txt", "a.txt"},
+                  {},
+                  {},
+                  true,
+                  "A.TXT\r\n",
+                  "outside.txt: "},
+        DropCase {"FolderOutsideTheWorkingFolder",
+                  {"/"},
+                  {},
+                  {},
+                  true,
+                  "",
+                  "does not lie inside the working folder"},
+        DropCase {"TextOfAUrl", {}, QStringLiteral("file:///etc/passwd"), {}, false, "", {}},
+        DropCase {"RemoteUrl", {"a.txt"}, {}, "https://example.org/a.txt", false, "", {}}),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST_F(Editor, SavingAnEmptyListWritesZeroBytes)

@@ -1,5 +1,5 @@
-#include "CraftedArchive.h"
 #include "MainWindowDriver.h"
+#include "Pod3Presets.h"
 #include "QtText.h"
 #include "ScriptedInteraction.h"
 #include "TestFiles.h"

@@ -1,7 +1,7 @@
 // Writes an archive of one layout of the family from files named in a list, one path per line,
 // relative to the current folder and stored under that path with backslashes. For the bench and
-// for trying the reader by hand; the tests call MakeFamilyArchive directly.
-#include "FamilyArchive.h"
+// for trying the reader by hand; the tests call MakeArchive directly.
+#include "ArchiveMaker.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,14 +19,14 @@ int main(int argc, char **argv)
         return 2;
     }
     const std::string wanted = argv[1];
-    const auto layout = std::find_if(std::begin(kFamilyLayouts), std::end(kFamilyLayouts),
-                                     [&](FamilyLayout l) { return FamilyLayoutName(l) == wanted; });
-    if (layout == std::end(kFamilyLayouts)) {
+    const auto layout = std::find_if(std::begin(kAllLayouts), std::end(kAllLayouts),
+                                     [&](morvane::ArchiveLayout l) { return NameOf(l) == wanted; });
+    if (layout == std::end(kAllLayouts)) {
         std::cerr << "family-archive: unknown layout " << wanted << '\n';
         return 2;
     }
     bool compress = false;
-    FamilyOptions options;
+    MakerOptions options;
     for (int i = 3; i < argc - 1; ++i) {
         if (std::strcmp(argv[i], "--compress") == 0)
             compress = true;
@@ -42,7 +42,7 @@ int main(int argc, char **argv)
         std::cerr << "family-archive: cannot read " << argv[argc - 1] << '\n';
         return 1;
     }
-    std::vector<FamilyFile> files;
+    std::vector<MadeFile> files;
     for (std::string path; std::getline(list, path);) {
         if (path.empty())
             continue;
@@ -58,7 +58,7 @@ int main(int argc, char **argv)
         files.push_back({name, data.str(), 1262304000, compress});
     }
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-    out << MakeFamilyArchive(*layout, files, options);
+    out << MakeArchive(*layout, files, options);
     out.close();
     if (!out) {
         std::cerr << "family-archive: cannot write " << argv[2] << '\n';

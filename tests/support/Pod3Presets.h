@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ArchiveBytes.h"
+#include "ArchiveMaker.h"
 #include "TestFiles.h"
 
 #include <cstdint>
@@ -9,47 +11,66 @@
 
 namespace morvane::test {
 
+// POD3 archives as this program writes them and as other writers do, made by the POD3 maker; and
+// POD3 laid out record by record, for directories no writer would make.
+
 struct CraftedEntry
 {
     std::string name;
     std::string data;
-    std::uint32_t timestamp = 271209794; // "unknown"
+    std::uint32_t timestamp = 271209794; // "unknown", in this program's encoding
 };
 
-inline void PutLE32(std::string &bytes, std::size_t offset, std::uint32_t value)
+// POD3 exactly as this program writes it: times in its own encoding, no checksum, no records.
+inline MakerOptions AsThisProgramWrites()
 {
-    for (int i = 0; i < 4; ++i)
-        bytes[offset + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+    MakerOptions options;
+    options.description = options.author = options.copyright = "";
+    options.version = options.priority = 0;
+    options.checksums = false;
+    return options;
 }
 
-// A sound POD3 archive laid out by hand, apart from the program's writer, so that tests can hold
-// names the writer would never store and damage it at known offsets.
-inline std::string CraftArchive(const std::vector<CraftedEntry> &entries)
+// A sound POD3 archive as this program writes it, apart from the program's writer, so that tests
+// can hold names the writer would never store and damage it at known offsets.
+inline std::string CraftArchive(const std::vector<CraftedEntry> &entries, MadeOffsets *offsets = nullptr)
 {
-    std::string bytes(288, '\0');
-    bytes.replace(0, 4, "POD3");
+    std::vector<MadeFile> files;
     for (const CraftedEntry &entry : entries)
-        bytes += entry.data;
-    const auto dirOffset = static_cast<std::uint32_t>(bytes.size());
-    std::uint32_t data = 288;
-    std::uint32_t name = 0;
-    for (const CraftedEntry &entry : entries) {
-        std::string record(20, '\0');
-        PutLE32(record, 0, name);
-        PutLE32(record, 4, static_cast<std::uint32_t>(entry.data.size()));
-        PutLE32(record, 8, data);
-        PutLE32(record, 12, entry.timestamp);
-        bytes += record;
-        data += static_cast<std::uint32_t>(entry.data.size());
-        name += static_cast<std::uint32_t>(entry.name.size() + 1);
-    }
-    for (const CraftedEntry &entry : entries)
-        bytes += entry.name + '\0';
-    PutLE32(bytes, 88, static_cast<std::uint32_t>(entries.size()));
-    PutLE32(bytes, 264, dirOffset);
-    PutLE32(bytes, 272, name);
-    PutLE32(bytes, 280, 0xFFFFFFFF);
-    return bytes;
+        files.push_back({entry.name, entry.data, entry.timestamp, false});
+    return MakeArchive(ArchiveLayout::POD3, files, AsThisProgramWrites(), offsets);
+}
+
+// POD3 as the wider family of writers lays it out: checksums filled in, Unix times, data padded
+// to blocks and stored in another order than the directory, and an audit trail after the names.
+struct ForeignLayout
+{
+    bool checksums = true; // header, directory, records and entries
+    bool directoryChecksumCoversNames = false;
+    std::uint32_t blockSize = 2048;
+    bool reversedData = true;
+    bool auditTrail = true;
+};
+
+inline std::string MakeForeignArchive(const std::vector<MadeFile> &files, const ForeignLayout &layout = {},
+                                      MadeOffsets *offsets = nullptr)
+{
+    MakerOptions options;
+    options.description = "Foreign test pack";
+    options.author = options.copyright = "";
+    options.version = 3;
+    options.priority = 1000;
+    options.checksums = layout.checksums;
+    options.pod3 = {layout.blockSize, layout.reversedData, layout.auditTrail, layout.directoryChecksumCoversNames};
+    return MakeArchive(ArchiveLayout::POD3, files, options, offsets);
+}
+
+// Three files with Unix times that this program's own encoding does not read as dates.
+inline std::vector<MadeFile> ThreeForeignFiles()
+{
+    return {{"DATA\\FIRST.TXT", "first file's bytes", 1262304000, false}, // 2010-01-01 00:00:00 UTC
+            {"DATA\\SECOND.BIN", std::string(3000, 'x') + "end", 1577836800, false}, // 2020-01-01 00:00:00 UTC
+            {"THIRD.DAT", "3", 1704067200, false}}; // 2024-01-01 00:00:00 UTC
 }
 
 // One directory record as stored, for archives whose directory no writer would make.
