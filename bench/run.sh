@@ -464,13 +464,18 @@ bench_verify() {
 family_rows=()
 family_extract() { measure "$cli" extract "$out/tree-compressed.POD4" "$out/x" >/dev/null; }
 family_untargz() { measure tar -xzf "$out/tree.tar.gz" -C "$out/x"; }
+family_verify() { measure "$cli" verify "$out/tree-compressed.POD4" >/dev/null; }
+family_targz_list() { measure tar -tzf "$out/tree.tar.gz" >/dev/null; }
 family_layout=
 family_list() { measure "$cli" list "$out/tree.$family_layout" >/dev/null; }
 bench_family() {
     "$family_archive" POD4 "$out/tree-compressed.POD4" --compress tree.list
     tar -czf "$out/tree.tar.gz" tree
-    bench_pair "\`extract\` of a compressed POD4 ÷ \`tar -xzf\` (into an empty folder)" 1.0 family_extract \
+    bench_pair "\`extract\` of a compressed POD4 ÷ \`tar -xzf\` (into an empty folder)" 0.45 family_extract \
         family_untargz empty_folder
+    family_rows+=("${pair_rows[-1]}")
+    unset 'pair_rows[-1]'
+    bench_pair "\`verify\` of a compressed POD4 ÷ \`tar -tzf\`" 1.0 family_verify family_targz_list no_preparation
     family_rows+=("${pair_rows[-1]}")
     unset 'pair_rows[-1]'
     empty_folder
@@ -491,7 +496,7 @@ bench_family() {
             failures=$((failures + 1))
         fi
         family_layout=$layout
-        bench_pair "\`list\` of a $layout ÷ \`tar -tf\`" 0.5 family_list tree_tar_list no_preparation
+        bench_pair "\`list\` of a $layout ÷ \`tar -tf\`" 0.4 family_list tree_tar_list no_preparation
         family_rows+=("${pair_rows[-1]}")
         unset 'pair_rows[-1]'
         rm -f "$out/tree.$layout"

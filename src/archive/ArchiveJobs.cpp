@@ -139,41 +139,31 @@ ExtractionResult RunExtraction(const ArchiveToOpen &archive, const EntrySelectio
     try {
         control.Report(JobControl::Phase::Opening, 0, 0, 0, 0);
         const std::unique_ptr<ArchiveReader> reader = OpenArchive(archive);
-        // Damage found on opening refuses the archive before its data is read.
-        if (reader->DamageCount() != 0) {
-            refuse(*reader, result);
-            return result;
-        }
-        std::vector<const ArchiveEntry *> chosen;
-        switch (selection.kind) {
-        case EntrySelection::Kind::All:
-            chosen = AllEntries(*reader);
-            break;
-        case EntrySelection::Kind::Indexes:
-            chosen.reserve(selection.indexes.size());
-            for (const std::uint32_t index : selection.indexes)
-                chosen.push_back(&reader->Entries().at(index));
-            break;
-        case EntrySelection::Kind::Names: {
-            NamedEntries named = EntriesNamed(*reader, selection.names);
-            if (!named.missing.empty()) {
-                result.missing = std::move(named.missing);
-                return result;
-            }
-            chosen = std::move(named.entries);
-            break;
-        }
-        }
-        result.selected = chosen.size();
-        ExtractionFollower follower(*reader, control, result.notWritten);
         try {
+            std::vector<const ArchiveEntry *> chosen;
+            switch (selection.kind) {
+            case EntrySelection::Kind::All:
+                chosen = AllEntries(*reader);
+                break;
+            case EntrySelection::Kind::Indexes:
+                chosen = EntriesAt(*reader, selection.indexes);
+                break;
+            case EntrySelection::Kind::Names: {
+                NamedEntries named = EntriesNamed(*reader, selection.names);
+                if (!named.missing.empty()) {
+                    result.missing = std::move(named.missing);
+                    return result;
+                }
+                chosen = std::move(named.entries);
+                break;
+            }
+            }
+            result.selected = chosen.size();
+            ExtractionFollower follower(*reader, control, result.notWritten);
             result.summary = ExtractEntries(*reader, folder, chosen, options, follower);
         } catch (const DamagedArchive &) {
-            // Found by the check of the data: the stored bytes are not what was stored.
-            result.checks = checksOf(*reader);
-            result.inflatedStreams = reader->InflatedStreams();
+            // Damage found on opening, before the data is read, or by the check of the data.
             refuse(*reader, result);
-            return result;
         }
         result.checks = checksOf(*reader);
         result.inflatedStreams = reader->InflatedStreams();

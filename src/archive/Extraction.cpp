@@ -353,6 +353,20 @@ std::vector<const ArchiveEntry *> AllEntries(const ArchiveReader &reader)
     return all;
 }
 
+std::vector<const ArchiveEntry *> EntriesAt(const ArchiveReader &reader,
+                                            const std::vector<std::uint32_t> &indexes)
+{
+    requireSound(reader);
+    std::vector<const ArchiveEntry *> chosen;
+    chosen.reserve(indexes.size());
+    for (const std::uint32_t index : indexes) {
+        if (index >= reader.Entries().size())
+            throw Error(reader.Path() + " has no entry " + std::to_string(std::uint64_t {index} + 1));
+        chosen.push_back(&reader.Entries()[index]);
+    }
+    return chosen;
+}
+
 NamedEntries EntriesNamed(const ArchiveReader &reader, const std::vector<std::string> &names)
 {
     requireSound(reader);

@@ -95,6 +95,11 @@ public:
 // problem.
 std::vector<const ArchiveEntry *> AllEntries(const ArchiveReader &reader);
 
+// The entries at the given directory indexes, in that order. Throws DamagedArchive when the
+// reader found any problem, and Error for an index past the last entry.
+std::vector<const ArchiveEntry *> EntriesAt(const ArchiveReader &reader,
+                                            const std::vector<std::uint32_t> &indexes);
+
 // The entries that names pick, in directory order: a name (UTF-8) picks the entry whose stored
 // name it spells, read as Windows-1252 or byte for byte, with '/' or '\' between its parts.
 // Missing holds the names that pick none, each once, in sorted order. Throws DamagedArchive when
