@@ -136,7 +136,8 @@ void readEverything(const std::string &path, std::size_t size)
         reader.ReadData(entry, [&](const char *, std::size_t n) { got += n; });
         require(got == entry.storedSize, "data of another size than stored");
         require(!reader.FormatTime(entry).empty(), "a timestamp shown as nothing");
-        require(entry.check != ChecksumState::NotChecked, "an entry's checksum left unchecked");
+        // An entry whose data overlaps another's is damage already, and its bytes are not read again.
+        require(entry.check != ChecksumState::NotChecked || entry.overlaps, "an entry's checksum left unchecked");
         require(safeToPrint(PrintableCp1252(entry.name, TerminalEncoding::Utf8)), "a name not safe to print");
         require(IsValidUtf8(reader.EntryLabel(entry)), "an entry label that is not UTF-8");
         // The contents as extracted: exactly the original size from a sound archive; a

@@ -15,9 +15,12 @@ EntryDataReader::EntryDataReader(FileStream &file, std::int64_t fileSize)
 
 std::string EntryDataReader::ReadFailure(const FileStream &file, std::int64_t offset)
 {
-    const std::string cause = file.ReadFailed()
-        ? file.LastErrorText()
-        : "the file ends there (it was shortened since it was opened)";
+    // A read that gives nothing before the file's end is the disk's failure; past it, the file
+    // was shortened since it was opened.
+    const std::optional<FileStatus> now = file.Status();
+    const bool shortened = !file.ReadFailed() && now && offset >= now->size;
+    const std::string cause
+        = shortened ? "the file ends there (it was shortened since it was opened)" : file.LastErrorText();
     return "cannot read " + file.Path() + " at offset " + std::to_string(offset) + ": " + cause;
 }
 
