@@ -150,43 +150,76 @@ protected:
     test::ScopedTimeZone utc {"UTC0"};
 };
 
-TEST_F(BuildFixture, AnEmptyListGivesA288ByteArchive)
+// One directory record as the archive should hold it.
+struct LaidOutEntry
 {
-    WriteSources({});
+    std::uint32_t nameOffset;
+    std::uint32_t size;
+    std::uint32_t dataOffset;
+};
+
+// Each row: a list and where its parts land, worked out by hand. The header takes 288 bytes,
+// the contents follow in the list's order, then a 20-byte record per line, then the names.
+struct ListLayoutCase
+{
+    const char *name;
+    std::vector<Source> sources;
+    std::uint32_t dirOffset;
+    std::vector<LaidOutEntry> entries;
+    std::uint32_t namesSize;
+    std::string names; // the names block, each name ended by a NUL
+    std::size_t fileLength;
+};
+
+class BuildLayout : public BuildFixture, public testing::WithParamInterface<ListLayoutCase>
+{
+};
+
+TEST_P(BuildLayout, PlacesContentsRecordsAndNames)
+{
+    const ListLayoutCase &c = GetParam();
+    WriteSources(c.sources);
     ASSERT_EQ(Build(), "");
     const std::string bytes = ReadFile(Archive());
-    EXPECT_EQ(bytes, ExpectedArchive({}));
-    EXPECT_EQ(bytes.size(), 288u);
-    EXPECT_EQ(LE32At(bytes, 264), 288u);
+    EXPECT_EQ(bytes, ExpectedArchive(c.sources));
+    ASSERT_EQ(bytes.size(), c.fileLength);
+    EXPECT_EQ(LE32At(bytes, 264), c.dirOffset) << "DirOffset";
+    EXPECT_EQ(LE32At(bytes, 272), c.namesSize) << "NamesSize";
+    for (std::size_t i = 0; i < c.entries.size(); ++i) {
+        SCOPED_TRACE("entry " + std::to_string(i));
+        const std::size_t record = c.dirOffset + 20 * i;
+        EXPECT_EQ(LE32At(bytes, record + 0), c.entries[i].nameOffset) << "NameOffset";
+        EXPECT_EQ(LE32At(bytes, record + 4), c.entries[i].size) << "Size";
+        EXPECT_EQ(LE32At(bytes, record + 8), c.entries[i].dataOffset) << "DataOffset";
+    }
+    EXPECT_EQ(bytes.substr(c.dirOffset + 20 * c.entries.size()), c.names);
 }
 
-TEST_F(BuildFixture, OneEmptyFileUnderAFiveCharacterName)
-{
-    const std::vector<Source> sources = {{"E.BIN", ""}};
-    WriteSources(sources);
-    ASSERT_EQ(Build(), "");
-    const std::string bytes = ReadFile(Archive());
-    EXPECT_EQ(bytes, ExpectedArchive(sources));
-    EXPECT_EQ(bytes.size(), 314u);
-    EXPECT_EQ(LE32At(bytes, 288 + 8), 288u) << "DataOffset";
-    EXPECT_EQ(LE32At(bytes, 272), 6u) << "NamesSize";
-    EXPECT_EQ(bytes.substr(308), std::string("E.BIN\0", 6));
-}
-
-TEST_F(BuildFixture, TwoFilesOfFiveAndTenBytes)
-{
-    const std::vector<Source> sources = {{"A.BIN", "12345"}, {"SUB\\B.BIN", "abcdefghij"}};
-    WriteSources(sources);
-    ASSERT_EQ(Build(), "");
-    const std::string bytes = ReadFile(Archive());
-    EXPECT_EQ(bytes, ExpectedArchive(sources));
-    EXPECT_EQ(bytes.size(), 359u);
-    EXPECT_EQ(LE32At(bytes, 264), 303u) << "DirOffset";
-    EXPECT_EQ(LE32At(bytes, 303 + 8), 288u);
-    EXPECT_EQ(LE32At(bytes, 323 + 8), 293u);
-    EXPECT_EQ(LE32At(bytes, 323 + 0), 6u) << "second NameOffset";
-    EXPECT_EQ(bytes.substr(343), std::string("A.BIN\0SUB\\B.BIN\0", 16));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Lists, BuildLayout,
+    testing::Values(ListLayoutCase {.name = "EmptyList",
+                                    .sources = {},
+                                    .dirOffset = 288,
+                                    .entries = {},
+                                    .namesSize = 0,
+                                    .names = "",
+                                    .fileLength = 288},
+                    ListLayoutCase {.name = "OneEmptyFileUnderAFiveCharacterName",
+                                    .sources = {{"E.BIN", ""}},
+                                    .dirOffset = 288,
+                                    .entries = {{.nameOffset = 0, .size = 0, .dataOffset = 288}},
+                                    .namesSize = 6,
+                                    .names = std::string("E.BIN\0", 6),
+                                    .fileLength = 314},
+                    ListLayoutCase {.name = "TwoFilesOfFiveAndTenBytes",
+                                    .sources = {{"A.BIN", "12345"}, {"SUB\\B.BIN", "abcdefghij"}},
+                                    .dirOffset = 303,
+                                    .entries = {{.nameOffset = 0, .size = 5, .dataOffset = 288},
+                                                {.nameOffset = 6, .size = 10, .dataOffset = 293}},
+                                    .namesSize = 16,
+                                    .names = std::string("A.BIN\0SUB\\B.BIN\0", 16),
+                                    .fileLength = 359}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(BuildFixture, ContentsOfEverySizeArriveWhole)
 {

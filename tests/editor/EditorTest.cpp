@@ -169,15 +169,6 @@ TEST_F(Editor, CreateFileCancelledChangesNothing)
     EXPECT_EQ(Status(), "");
 }
 
-TEST_F(Editor, CreateDirCancelledLeavesTheListAsItWas)
-{
-    List().setPlainText("one\ntwo\n");
-    user.CancelFolder();
-    Click("tbCreerDir");
-    EXPECT_EQ(ListBytes(), "one\r\ntwo\r\n");
-    EXPECT_FALSE(List().isHidden());
-}
-
 TEST_F(Editor, CreateDirOnTheWorkingFolderGivesRelativeNamesInTheirCase)
 {
     fs::create_directories(fs::path(work) / "sub" / "Deep");
@@ -254,34 +245,73 @@ TEST_F(Editor, CreateDirNamesTheFoldersItCouldNotRead)
 #endif
 }
 
-TEST_F(Editor, CreateDirOnASubFolderStaysRelativeToTheWorkingFolder)
+// Each row: the list before, the folder chosen below the test folder (none: the choice is
+// cancelled), the list after, and the one message shown, if any. In its text {folder} stands for
+// the folder chosen and {work} for the working folder, as the program shows them.
+struct CreateDirCase
 {
-    user.ChooseFolder(Q(At("sub")));
-    Click("tbCreerDir");
-    EXPECT_EQ(ListBytes(), "sub\\b.bin\r\n");
+    const char *name;
+    const char *listBefore;
+    const char *folder;
+    const char *listAfter;
+    const char *messageTitle;
+    const char *messageText;
+};
+
+void PrintTo(const CreateDirCase &c, std::ostream *out)
+{
+    *out << c.name;
 }
 
-TEST_F(Editor, CreateDirOnAnEmptyFolderEmptiesTheList)
+class EditorCreateDir : public Editor, public testing::WithParamInterface<CreateDirCase>
 {
-    fs::create_directory(fs::path(work) / "empty");
-    List().setPlainText("old");
-    user.ChooseFolder(Q(At("empty")));
-    Click("tbCreerDir");
-    EXPECT_EQ(ListBytes(), "");
-}
+protected:
+    EditorCreateDir()
+    {
+        fs::create_directory(fs::path(work) / "empty");
+        fs::create_directory(dir.Path() / "elsewhere");
+        WriteFile(dir / "elsewhere/e.txt", "e");
+    }
+};
 
-TEST_F(Editor, CreateDirOnAVanishedFolderReportsItAndKeepsTheList)
+// Whatever the outcome, the list is shown again and the busy cursor gone.
+TEST_P(EditorCreateDir, ListsTheFolderOrKeepsTheList)
 {
-    List().setPlainText("old");
-    user.ChooseFolder(Q(At("gone")));
+    const CreateDirCase &c = GetParam();
+    List().setPlainText(c.listBefore);
+    if (c.folder != nullptr)
+        user.ChooseFolder(Q(dir / c.folder));
+    else
+        user.CancelFolder();
     Click("tbCreerDir");
-    EXPECT_EQ(ListBytes(), "old");
-    ASSERT_EQ(user.messages.size(), 1u);
-    EXPECT_EQ(user.messages[0].title, "Morvane");
-    EXPECT_EQ(user.messages[0].text, "Cannot open folder " + test::Shown(Q(At("gone"))) + ".");
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(ListBytes(), c.listAfter);
+    if (c.messageTitle == nullptr) {
+        EXPECT_TRUE(user.messages.empty());
+    } else {
+        ASSERT_EQ(user.messages.size(), 1u);
+        EXPECT_EQ(user.messages[0].title, c.messageTitle);
+        const QString text = QString::fromUtf8(c.messageText)
+                                 .replace("{folder}", test::Shown(Q(dir / c.folder)))
+                                 .replace("{work}", test::Shown(Q(work)));
+        EXPECT_EQ(user.messages[0].text, text);
+    }
     EXPECT_FALSE(List().isHidden());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, EditorCreateDir,
+    testing::Values(
+        CreateDirCase {"Cancelled", "one\ntwo\n", nullptr, "one\r\ntwo\r\n", nullptr, nullptr},
+        // Lines stay relative to the working folder.
+        CreateDirCase {"SubFolder", "", "work/sub", "sub\\b.bin\r\n", nullptr, nullptr},
+        CreateDirCase {"EmptyFolder", "old", "work/empty", "", nullptr, nullptr},
+        CreateDirCase {"VanishedFolder", "old", "work/gone", "old", "Morvane",
+                       "Cannot open folder {folder}."},
+        CreateDirCase {"FolderOutside", "old", "elsewhere", "old", "Warning",
+                       "Ce dossier n'est pas dans le dossier de travail ; la liste est inchang\u00e9e.\n"
+                       "The folder {folder} lies outside the working folder {work}; the list is unchanged."}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // Each row: the folder chosen below the test folder (made before), and the message's title.
 struct CreateDirMessageCase
@@ -786,18 +816,6 @@ TEST_F(Editor, FileOutsideTheWorkingFolderIsNotAdded)
               test::Shown(Q(dir / "outside.txt")) + ": it does not lie inside the working folder\n"
                   + test::Shown(Q(dir / "work2/sibling.txt"))
                   + ": it does not lie inside the working folder");
-}
-
-TEST_F(Editor, CreateDirOutsideTheWorkingFolderLeavesTheList)
-{
-    fs::create_directory(dir.Path() / "elsewhere");
-    WriteFile(dir / "elsewhere/e.txt", "e");
-    List().setPlainText("old");
-    user.ChooseFolder(Q(dir / "elsewhere"));
-    Click("tbCreerDir");
-    EXPECT_EQ(ListBytes(), "old");
-    ASSERT_EQ(user.messages.size(), 1u);
-    EXPECT_TRUE(user.messages[0].text.contains("The folder " + Q(dir / "elsewhere") + " lies outside"));
 }
 
 TEST_F(Editor, RootWorkingFolderGivesPathsBelowTheRoot)

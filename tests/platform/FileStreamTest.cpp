@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
+#include <vector>
 
 namespace morvane {
 namespace {
@@ -27,6 +29,26 @@ template <typename F> std::string errorOf(F &&code)
     }
     ADD_FAILURE() << "no error was thrown";
     return {};
+}
+
+// A mode's name in test names.
+std::string modeName(OpenMode mode)
+{
+    switch (mode) {
+    case OpenMode::CreateExclusive:
+        return "create";
+    case OpenMode::UpdateShared:
+        return "update";
+    case OpenMode::ReadShared:
+        return "read_shared";
+    case OpenMode::ReadBesideEdits:
+        return "read_beside_edits";
+    case OpenMode::ReadExclusive:
+        return "read_exclusive";
+    case OpenMode::HoldExclusive:
+        return "hold_exclusive";
+    }
+    return "unknown";
 }
 
 TEST(FileStream, CreateMakesANewFileAndTruncatesAnExistingOne)
@@ -94,55 +116,125 @@ INSTANTIATE_TEST_SUITE_P(
         OpenFailure {"create_over_folder", OpenMode::CreateExclusive, "folder", "Cannot create file "}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(FileStream, AFileBeingCreatedAdmitsNoOtherOpener)
-{
-    TempDir dir;
-    const std::string path = dir / "a.POD";
-    FileStream archive(path, OpenMode::CreateExclusive);
-    archive.WriteBuffer("kept", 4);
+// Whether a second opener is let in while the file is held.
+enum class Answer { Refused, Admitted };
 
-    EXPECT_EQ(errorOf([&] { FileStream s(path, OpenMode::ReadExclusive); }), "Cannot open file " + path);
-    EXPECT_EQ(errorOf([&] { FileStream s(path, OpenMode::ReadShared); }), "Cannot open file " + path);
-    EXPECT_EQ(errorOf([&] { FileStream s(path, OpenMode::CreateExclusive); }), "Cannot create file " + path);
-    // The refused second creation must not have truncated the file held by the first.
-    EXPECT_EQ(archive.Size(), 4);
+void PrintTo(Answer answer, std::ostream *out)
+{
+    *out << (answer == Answer::Admitted ? "admitted" : "refused");
 }
 
-TEST(FileStream, SharedReadersAdmitEachOtherButNoExclusiveOpener)
+struct SharingCase
 {
-    TempDir dir;
-    const std::string path = dir / "list.txt";
-    WriteFile(path, "A\r\n");
-    FileStream first(path, OpenMode::ReadShared);
-    FileStream second(path, OpenMode::ReadShared);
-    EXPECT_EQ(errorOf([&] { FileStream s(path, OpenMode::ReadExclusive); }), "Cannot open file " + path);
+    OpenMode held;
+    OpenMode asked;
+    Answer onPosix; // flock: shared locks admit each other, an exclusive one admits nobody
+    Answer onWindows; // share modes: each side must admit what the other does to the file
+};
+
+void PrintTo(const SharingCase &c, std::ostream *out)
+{
+    *out << modeName(c.held) << " then " << modeName(c.asked);
 }
 
-// A header edit and a build exclude each other, whichever comes first; neither changes the file
-// when it is refused.
-TEST(FileStream, AnUpdateAndACreationExcludeEachOther)
+// Every pair of open modes. The archive being built admits nobody, and neither does a source or
+// an archive a build holds; a header edit admits readers and writers that admit it back; the
+// readers admit each other and the edit. The systems differ on a plain reader beside an edit:
+// flock has no notion of writing, while a Windows reader shares the file with readers only.
+std::vector<SharingCase> sharingTable()
 {
-    TempDir dir;
-    const std::string path = dir / "a.POD";
-    WriteFile(path, "archive bytes");
-    {
-        FileStream edit(path, OpenMode::UpdateShared);
-        EXPECT_EQ(errorOf([&] { FileStream s(path, OpenMode::CreateExclusive); }),
-                  "Cannot create file " + path);
-        EXPECT_EQ(errorOf([&] { FileStream s(path, OpenMode::ReadExclusive); }), "Cannot open file " + path);
+    using enum OpenMode;
+    using enum Answer;
+    return {
+        // held, asked, on POSIX, on Windows
+        {CreateExclusive, CreateExclusive, Refused, Refused},
+        {CreateExclusive, UpdateShared, Refused, Refused},
+        {CreateExclusive, ReadShared, Refused, Refused},
+        {CreateExclusive, ReadBesideEdits, Refused, Refused},
+        {CreateExclusive, ReadExclusive, Refused, Refused},
+        {CreateExclusive, HoldExclusive, Refused, Refused},
+
+        {UpdateShared, CreateExclusive, Refused, Refused},
+        {UpdateShared, UpdateShared, Admitted, Admitted},
+        {UpdateShared, ReadShared, Admitted, Refused},
+        {UpdateShared, ReadBesideEdits, Admitted, Admitted},
+        {UpdateShared, ReadExclusive, Refused, Refused},
+        {UpdateShared, HoldExclusive, Refused, Refused},
+
+        {ReadShared, CreateExclusive, Refused, Refused},
+        {ReadShared, UpdateShared, Admitted, Refused},
+        {ReadShared, ReadShared, Admitted, Admitted},
+        {ReadShared, ReadBesideEdits, Admitted, Admitted},
+        {ReadShared, ReadExclusive, Refused, Refused},
+        {ReadShared, HoldExclusive, Refused, Refused},
+
+        {ReadBesideEdits, CreateExclusive, Refused, Refused},
+        {ReadBesideEdits, UpdateShared, Admitted, Admitted},
+        {ReadBesideEdits, ReadShared, Admitted, Admitted},
+        {ReadBesideEdits, ReadBesideEdits, Admitted, Admitted},
+        {ReadBesideEdits, ReadExclusive, Refused, Refused},
+        {ReadBesideEdits, HoldExclusive, Refused, Refused},
+
+        {ReadExclusive, CreateExclusive, Refused, Refused},
+        {ReadExclusive, UpdateShared, Refused, Refused},
+        {ReadExclusive, ReadShared, Refused, Refused},
+        {ReadExclusive, ReadBesideEdits, Refused, Refused},
+        {ReadExclusive, ReadExclusive, Refused, Refused},
+        {ReadExclusive, HoldExclusive, Refused, Refused},
+
+        {HoldExclusive, CreateExclusive, Refused, Refused},
+        {HoldExclusive, UpdateShared, Refused, Refused},
+        {HoldExclusive, ReadShared, Refused, Refused},
+        {HoldExclusive, ReadBesideEdits, Refused, Refused},
+        {HoldExclusive, ReadExclusive, Refused, Refused},
+        {HoldExclusive, HoldExclusive, Refused, Refused},
+    };
+}
+
+class FileStreamSharing : public testing::TestWithParam<SharingCase>
+{
+};
+
+// A refused opener says the file is in use and changes nothing: a refused creation must not
+// truncate the file, whoever holds it.
+TEST_P(FileStreamSharing, DecidesWhoElseMayOpenTheFile)
+{
+    const SharingCase &c = GetParam();
 #ifdef _WIN32
-        // A reader admits other readers only, and the edit writes.
-        EXPECT_EQ(errorOf([&] { FileStream s(path, OpenMode::ReadShared); }), "Cannot open file " + path);
+    const Answer expected = c.onWindows;
 #else
-        FileStream reader(path, OpenMode::ReadShared);
-        EXPECT_EQ(reader.Size(), 13);
+    const Answer expected = c.onPosix;
 #endif
+    TempDir dir;
+    const std::string path = dir / "file.POD";
+    std::string contents = "archive bytes";
+    WriteFile(path, contents);
+    {
+        FileStream held(path, c.held);
+        if (c.held == OpenMode::CreateExclusive) {
+            contents = "kept"; // what the creation writes once it has emptied the file
+            held.WriteBuffer(contents.data(), contents.size());
+        }
+        try {
+            const FileStream second(path, c.asked);
+            EXPECT_EQ(expected, Answer::Admitted) << "the second opener was let in";
+            EXPECT_EQ(second.Size(), static_cast<std::int64_t>(contents.size()));
+        } catch (const FileOpenError &error) {
+            EXPECT_EQ(expected, Answer::Refused) << error.what() << ": " << error.Cause();
+            const char *failure
+                = c.asked == OpenMode::CreateExclusive ? "Cannot create file " : "Cannot open file ";
+            EXPECT_EQ(error.what(), failure + path);
+            EXPECT_EQ(error.Cause(), "in use by another program");
+        }
+        EXPECT_EQ(held.Size(), static_cast<std::int64_t>(contents.size()))
+            << "the second opener changed the file";
     }
-    EXPECT_EQ(ReadFile(path), "archive bytes");
-
-    FileStream build(path, OpenMode::CreateExclusive);
-    EXPECT_EQ(errorOf([&] { FileStream s(path, OpenMode::UpdateShared); }), "Cannot open file " + path);
+    EXPECT_EQ(ReadFile(path), contents);
 }
+
+INSTANTIATE_TEST_SUITE_P(Pairs, FileStreamSharing, testing::ValuesIn(sharingTable()), [](const auto &info) {
+    return modeName(info.param.held) + "_then_" + modeName(info.param.asked);
+});
 
 // A FIFO (or any other file that is not a regular one) is refused at once in every mode: opening
 // it must neither wait for a writer nor a reader.
@@ -168,23 +260,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, FileStreamNotRegular,
                          testing::Values(OpenMode::CreateExclusive, OpenMode::UpdateShared,
                                          OpenMode::ReadShared, OpenMode::ReadBesideEdits,
                                          OpenMode::ReadExclusive, OpenMode::HoldExclusive),
-                         [](const auto &info) {
-                             switch (info.param) {
-                             case OpenMode::CreateExclusive:
-                                 return std::string("create");
-                             case OpenMode::UpdateShared:
-                                 return std::string("update");
-                             case OpenMode::ReadShared:
-                                 return std::string("read_shared");
-                             case OpenMode::ReadBesideEdits:
-                                 return std::string("read_beside_edits");
-                             case OpenMode::ReadExclusive:
-                                 return std::string("read_exclusive");
-                             case OpenMode::HoldExclusive:
-                                 return std::string("hold_exclusive");
-                             }
-                             return std::string("unknown");
-                         });
+                         [](const auto &info) { return modeName(info.param); });
 
 TEST(FileStream, FullReadAndWriteFailWhenFewerBytesMove)
 {

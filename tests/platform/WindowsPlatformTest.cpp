@@ -1,4 +1,4 @@
-// Behaviour only Windows has: share modes, attribute words set by the user, drive paths, and the
+// Behaviour only Windows has: devices, attribute words set by the user, drive paths, and the
 // zone rules applied to file times.
 #include "CaseName.h"
 #include "DosTime_win32.h"
@@ -34,57 +34,6 @@ bool opens(const std::string &path, OpenMode mode)
         return false;
     }
 }
-
-struct ShareCase
-{
-    const char *name;
-    OpenMode held;
-    OpenMode second;
-    bool admitted;
-};
-
-class ShareModes : public testing::TestWithParam<ShareCase>
-{
-};
-
-// The open modes' sharing: the archive being built admits nobody, a header edit admits readers
-// and writers that admit it back, a reader admits readers, a source nobody.
-TEST_P(ShareModes, DecideWhoElseMayOpenTheFile)
-{
-    TempDir dir;
-    const std::string path = dir / "file.POD";
-    WriteFile(path, "contents");
-    FileStream held(path, GetParam().held);
-    EXPECT_EQ(opens(path, GetParam().second), GetParam().admitted);
-    EXPECT_EQ(held.Size(), GetParam().held == OpenMode::CreateExclusive ? 0 : 8)
-        << "a refused opener changed the file";
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Pairs, ShareModes,
-    testing::Values(
-        ShareCase {"create_then_read", OpenMode::CreateExclusive, OpenMode::ReadShared, false},
-        ShareCase {"create_then_update", OpenMode::CreateExclusive, OpenMode::UpdateShared, false},
-        ShareCase {"create_then_create", OpenMode::CreateExclusive, OpenMode::CreateExclusive, false},
-        ShareCase {"update_then_update", OpenMode::UpdateShared, OpenMode::UpdateShared, true},
-        ShareCase {"update_then_create", OpenMode::UpdateShared, OpenMode::CreateExclusive, false},
-        ShareCase {"update_then_source", OpenMode::UpdateShared, OpenMode::ReadExclusive, false},
-        // A reader admits only readers, and the edit writes.
-        ShareCase {"update_then_reader", OpenMode::UpdateShared, OpenMode::ReadShared, false},
-        ShareCase {"reader_then_reader", OpenMode::ReadShared, OpenMode::ReadShared, true},
-        ShareCase {"reader_then_update", OpenMode::ReadShared, OpenMode::UpdateShared, false},
-        ShareCase {"reader_then_create", OpenMode::ReadShared, OpenMode::CreateExclusive, false},
-        ShareCase {"reader_then_source", OpenMode::ReadShared, OpenMode::ReadExclusive, false},
-        ShareCase {"source_then_reader", OpenMode::ReadExclusive, OpenMode::ReadShared, false},
-        // An archive's reader admits the header edit, and the edit admits it back.
-        ShareCase {"archive_reader_then_update", OpenMode::ReadBesideEdits, OpenMode::UpdateShared, true},
-        ShareCase {"update_then_archive_reader", OpenMode::UpdateShared, OpenMode::ReadBesideEdits, true},
-        ShareCase {"archive_reader_then_hold", OpenMode::ReadBesideEdits, OpenMode::HoldExclusive, false},
-        ShareCase {"hold_then_archive_reader", OpenMode::HoldExclusive, OpenMode::ReadBesideEdits, false},
-        ShareCase {"archive_reader_then_create", OpenMode::ReadBesideEdits, OpenMode::CreateExclusive, false},
-        ShareCase {"source_then_source", OpenMode::ReadExclusive, OpenMode::ReadExclusive, false},
-        ShareCase {"source_then_create", OpenMode::ReadExclusive, OpenMode::CreateExclusive, false}),
-    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(WindowsFileStream, DevicesAreRefused)
 {
