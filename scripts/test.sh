@@ -59,13 +59,12 @@ install_packages() {
         "${WINDOWS_PACKAGES[@]}" "${QT_WINDOWS_PACKAGES[@]}" "${WINDOWS_APP_PACKAGES[@]}"
 }
 
-# Each test program compiles as one file, and the code under test with line tables only: the
-# same tests in about a third of the processor time file by file at -g took.
+# The preset "linux" compiles each test program as one file, and the code under test with line
+# tables only: the same tests in about a third of the processor time file by file at -g took.
 linux_leg() {
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
-        -DMORVANE_UNITY_TESTS=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
-    cmake --build build
-    ctest --test-dir build --output-on-failure -j2
+    cmake --preset linux
+    cmake --build --preset linux
+    ctest --preset linux
 }
 
 # Waits for the background Qt build, at the normal priority from now on where the system allows
