@@ -9,6 +9,6 @@
 # archives (about 120 MB) go to a temporary folder removed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build-bench-gui -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --preset bench-gui >/dev/null
 cmake --build build-bench-gui -j2 --target archive-window-bench morvane-cli >/dev/null
 exec build-bench-gui/bench/archive-window-bench build-bench-gui/src/cli/morvane-cli "$@"

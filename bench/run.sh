@@ -49,8 +49,7 @@ done
 source scripts/packages.sh
 if [ -z "$cli" ]; then
     ensure_packages g++ cmake ninja-build time zlib1g-dev
-    cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANE_BUILD_GUI=OFF \
-        -DBUILD_TESTING=OFF >/dev/null
+    cmake --preset bench >/dev/null
     cmake --build build-bench --target morvane-cli >/dev/null
     cli=$PWD/build-bench/src/cli/morvane-cli
 else
@@ -60,8 +59,7 @@ fi
 # of a build with tests), built apart unless --family-archive names one.
 if wants family && [ -z "$family_archive" ]; then
     ensure_packages g++ cmake ninja-build zlib1g-dev "${TEST_PACKAGES[@]}"
-    cmake -S . -B build-bench-tools -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVANE_BUILD_GUI=OFF \
-        -DBUILD_TESTING=ON >/dev/null
+    cmake --preset bench-tools >/dev/null
     cmake --build build-bench-tools --target family-archive >/dev/null
     family_archive=$PWD/build-bench-tools/tests/family-archive
 fi

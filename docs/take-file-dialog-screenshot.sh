@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Takes the README's screenshot of the file dialog listing POD3 archives under their own type
-# name and icon. Installs the build into a temporary prefix, makes that prefix's MIME database
+# Takes the screenshot of the file dialog listing POD3 archives under their own type name and icon
+# (README.md, docs/install.md). Installs the build into a temporary prefix, makes that prefix's MIME database
 # and runs the installed Morvane on a virtual display with a window manager.
 # Needs a build (bash scripts/test.sh or scripts/run.sh) first.
 set -euo pipefail

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Takes the README's screenshots of the program's windows: the main window, the response list
-# editor after "Créer/Create Dir" and "Créer/Create File" on a sample tree, the properties dialog
-# showing the header of the sample's archive, the warning after a failed build, and the archive
-# window on the sample's archive. Runs a copy of
+# Takes the screenshots of the program's windows that README.md and docs/ show: the main window,
+# the response list editor after "Créer/Create Dir" and "Créer/Create File" on a sample tree, the
+# properties dialog showing the header of the sample's archive, the warning after a failed build,
+# and the archive window on the sample's archive. Runs a copy of
 # Morvane on a virtual display with a window manager, so the windows have their title bars; the
 # copy keeps its settings file in a temporary folder, so yours is left as it is.
 # Needs a build (bash scripts/test.sh or scripts/run.sh) first.

@@ -1,14 +1,32 @@
 #!/usr/bin/env bash
-# Checks that the code follows the naming rule in .clang-tidy: configures a build folder of its
-# own with a compilation database (the windows' generated headers included) and runs
-# clang-tidy's identifier-naming check over every source file. `--fix` renames what it finds.
+# Checks that the code follows the naming rule in .clang-tidy with clang-tidy's identifier-naming
+# check, over the compilation database of the Linux build (build/, the preset "linux"):
+#
+#   bash scripts/check-naming.sh          the files changed since the merge base with main
+#   bash scripts/check-naming.sh --all    every file
+#   bash scripts/check-naming.sh --fix    renames what it finds (with --all: everywhere)
+#
+# The test command's Linux leg runs it after its build, on the files changed. Without a build
+# folder it configures one with the preset "linux" and generates the headers moc and uic make,
+# which clang-tidy needs; nothing is compiled. MORVANE_TIDY_BUILD names another build folder,
+# MORVANE_TIDY_JOBS the number of clang-tidy processes (2). scripts/check_naming.py says how the
+# files are chosen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${MORVANE_TIDY_BUILD:-build-tidy}
-fix=()
-[[ ${1:-} == --fix ]] && fix=(-fix)
-command -v run-clang-tidy >/dev/null || apt-get install -y clang-tidy
-cmake -S . -B "$build" -G Ninja -DBUILD_TESTING=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
-# clang-tidy needs the headers that moc and uic generate.
+source scripts/packages.sh
+ensure_packages "${NAMING_PACKAGES[@]}"
+build=${MORVANE_TIDY_BUILD:-build}
+args=()
+for arg in "$@"; do
+    case "$arg" in
+        --all | --fix) args+=("$arg") ;;
+        *) echo "check-naming.sh: unknown argument '$arg' (--all, --fix)" >&2; exit 2 ;;
+    esac
+done
+if [ ! -f "$build/compile_commands.json" ] || ! grep -q '"file": ".*/tests/' "$build/compile_commands.json"; then
+    # A folder configured by scripts/run.sh has no tests: the preset "linux" turns them on.
+    cmake --preset linux -B "$build" >/dev/null
+fi
+# clang-tidy needs the headers that moc and uic generate; up to date after a build.
 ninja -C "$build" -t targets all | sed -n 's/^\([A-Za-z_]*_autogen\): phony$/\1/p' | xargs -r ninja -C "$build" >/dev/null
-run-clang-tidy -quiet -p "$build" -j "${MORVANE_TIDY_JOBS:-2}" "${fix[@]}" "$PWD/(src|tests|fuzz|bench)/"
+exec python3 scripts/check_naming.py "$build" --jobs "${MORVANE_TIDY_JOBS:-2}" "${args[@]}"

@@ -13,8 +13,7 @@ if [ -f build/build.ninja ]; then
     linux_build=build
 else
     linux_build=build-windows/linux-cli
-    cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
-        -DMORVANE_BUILD_GUI=OFF > /dev/null
+    cmake --preset linux-cli > /dev/null
 fi
 cmake --build "$linux_build" --target morvane-cli > /dev/null
 linux="$root/$linux_build/src/cli/morvane-cli"

@@ -10,6 +10,8 @@ fi
 source scripts/packages.sh
 # The windows' font and the X11 platform plugin's libraries come with these.
 ensure_packages "${BUILD_PACKAGES[@]}" fonts-dejavu-core fonts-dejavu-extra libqt6gui6
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DMORVANE_BUILD_GUI=ON
+# The "run" preset shares build/ with the test command's "linux" preset: it turns the tests off
+# and keeps the other values the folder was configured with.
+cmake --preset run
 cmake --build build --target Morvane
 exec build/src/app/Morvane

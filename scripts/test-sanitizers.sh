@@ -18,10 +18,9 @@ ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 runs=("$@")
 [ ${#runs[@]} -gt 0 ] || runs=(address thread)
 
-# -O1 keeps the builds and the runs quick, -g1 gives the reports their file names and lines; no
-# NDEBUG, so that assertions are checked too.
-common=(-G Ninja -DBUILD_TESTING=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_UNITY_TESTS=ON
-    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1")
+# The presets asan and tsan (CMakePresets.json) compile at -O1, which keeps the builds and the runs
+# quick, and -g1, which gives the reports their file names and lines; without NDEBUG, so that
+# assertions are checked too.
 # Stop at the first finding, with the stack that led to it.
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
@@ -31,16 +30,15 @@ for run in "${runs[@]}"; do
     case "$run" in
         address)
             echo "== AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)"
-            cmake -S . -B build-asan "${common[@]}" -DMORVANE_SANITIZE=address,undefined >/dev/null
-            cmake --build build-asan -j2
-            ctest --test-dir build-asan --output-on-failure -j2 -LE packaging
+            cmake --preset asan >/dev/null
+            cmake --build --preset asan
+            ctest --preset asan
             ;;
         thread)
             echo "== ThreadSanitizer (build-tsan/)"
-            cmake -S . -B build-tsan "${common[@]}" -DMORVANE_SANITIZE=thread \
-                -DMORVANE_BUILD_GUI=OFF >/dev/null
-            cmake --build build-tsan -j2 --target threads_test_programs
-            ctest --test-dir build-tsan --output-on-failure -j2 -L threads
+            cmake --preset tsan >/dev/null
+            cmake --build --preset tsan
+            ctest --preset tsan
             ;;
         *)
             echo "test-sanitizers.sh: unknown run '$run' (address or thread)" >&2

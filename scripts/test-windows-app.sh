@@ -55,14 +55,12 @@ mkdir -p "$top"
 
 wine_start "$top/wineprefix"
 
-# Qt's own toolchain file adds the Qt prefix and Debian's host tools to what CMake may find,
-# then loads the project's mingw-w64 toolchain.
+# The preset "windows-app" builds with Qt's own toolchain file, found below MORVANE_QT_WINDOWS: it
+# adds the Qt prefix and Debian's host tools to what CMake may find, then loads the project's
+# mingw-w64 toolchain.
 build="$top/morvane"
 say "configuring Morvane for Windows in $build"
-cmake -S . -B "$build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
-    -DQT_CHAINLOAD_TOOLCHAIN_FILE="$repo/cmake/toolchain-mingw-w64-x86_64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DMORVANE_UNITY_TESTS=ON
+MORVANE_QT_WINDOWS="$qt" cmake --preset windows-app
 
 # The tests list themselves under Wine when ctest runs them, and load the Qt DLLs from the cache.
 # On Windows the offscreen platform reads fonts from one folder only, by default one this Qt does

@@ -70,8 +70,7 @@ if [ -f build/build.ninja ]; then
     linux_build=build
 else
     linux_build="$build/linux-cli"
-    cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
-        -DMORVANE_BUILD_GUI=OFF >/dev/null
+    cmake --preset linux-cli -B "$linux_build" >/dev/null
 fi
 cmake --build "$linux_build" --target morvane-cli >/dev/null
 linux="$(cd "$linux_build" && pwd)/src/cli/morvane-cli"

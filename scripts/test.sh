@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Morvane with its tests and runs every test, in four legs:
-#   linux        the Linux build (build/) and all its tests: unit, GUI (offscreen) and packaging
+#   linux        the Linux build (build/) and all its tests: unit, GUI (offscreen) and packaging;
+#                then the naming check on the files changed (scripts/check-naming.sh)
 #   sanitizers   the Linux tests under AddressSanitizer + UndefinedBehaviorSanitizer and the
 #                threaded code's tests under ThreadSanitizer (scripts/test-sanitizers.sh)
 #   windows      the Windows build of the core and morvane-cli, its tests under Wine and the
@@ -55,17 +56,20 @@ run_leg() {
 }
 
 install_packages() {
-    ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${PACKAGING_PACKAGES[@]}" \
-        "${WINDOWS_PACKAGES[@]}" "${QT_WINDOWS_PACKAGES[@]}" "${WINDOWS_APP_PACKAGES[@]}"
+    ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${NAMING_PACKAGES[@]}" \
+        "${PACKAGING_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${QT_WINDOWS_PACKAGES[@]}" \
+        "${WINDOWS_APP_PACKAGES[@]}"
 }
 
-# Each test program compiles as one file, and the code under test with line tables only: the
-# same tests in about a third of the processor time file by file at -g took.
+# The preset "linux" compiles each test program as one file, and the code under test with line
+# tables only: the same tests in about a third of the processor time file by file at -g took.
 linux_leg() {
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
-        -DMORVANE_UNITY_TESTS=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
-    cmake --build build
-    ctest --test-dir build --output-on-failure -j2
+    cmake --preset linux
+    cmake --build --preset linux
+    ctest --preset linux
+    # The naming rule, on the files changed since the merge base with main, from the compilation
+    # database the build has just written: nothing is compiled again.
+    bash scripts/check-naming.sh
 }
 
 # Waits for the background Qt build, at the normal priority from now on where the system allows

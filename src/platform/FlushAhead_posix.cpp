@@ -22,7 +22,7 @@ struct FlushAhead::State
     // Started at the first request, so that a small file costs no thread.
     std::thread flusher;
 
-    void run()
+    void Run()
     {
         std::unique_lock lock(mutex);
         for (;;) {
@@ -67,7 +67,7 @@ void FlushAhead::Request()
     }
     if (!state.flusher.joinable()) {
         try {
-            state.flusher = std::thread([&state] { state.run(); });
+            state.flusher = std::thread([&state] { state.Run(); });
         } catch (const std::system_error &) {
             // No thread to spare: the final flush does all the work, as without this.
             const std::lock_guard lock(state.mutex);
