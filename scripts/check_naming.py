@@ -34,8 +34,10 @@ UNITY_INCLUDE = re.compile(r'^#include "([^"]+)"', re.MULTILINE)
 
 
 def relative(root, path):
-    path = os.path.normpath(os.path.join(root, path))
-    return os.path.relpath(path, root)
+    # A layer's headers are seen through its include root in the build folder (a link to its
+    # folder of src/): findings name the file in src/.
+    path = os.path.realpath(os.path.join(root, path))
+    return os.path.relpath(path, os.path.realpath(root))
 
 
 def is_checked(rel_path):
