@@ -35,6 +35,19 @@ std::string str(std::uint64_t value)
     return std::to_string(value);
 }
 
+// "POD2, POD3, POD4, POD5, POD6 or EPD": the layouts told by a signature.
+std::string signedLayouts()
+{
+    std::vector<std::string_view> names;
+    for (const LayoutDescription &layout : kLayoutTable)
+        if (!layout.signature.empty())
+            names.push_back(layout.name);
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + std::string(names[i]);
+    return text;
+}
+
 // "a POD3", "an EPD".
 std::string withArticle(std::string_view layoutName)
 {
@@ -144,7 +157,7 @@ std::string ArchiveReader::describe(const ArchiveProblem &p) const
             bytes[i] = static_cast<unsigned char>(a >> (8 * i));
         what = "not an archive of the POD family: it starts with the bytes "
             + hexBytes(bytes, static_cast<std::size_t>(std::min<std::uint64_t>(b, 4)))
-            + ", the signature of none of POD2 to POD6 or EPD, and it is not laid out as a POD1 archive";
+            + ", the signature of none of " + signedLayouts() + ", and it is not laid out as a POD1 archive";
         break;
     }
     case Kind::EmptyFile:

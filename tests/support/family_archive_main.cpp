@@ -14,8 +14,10 @@ using namespace morvane::test;
 int main(int argc, char **argv)
 {
     if (argc < 4) {
-        std::cerr
-            << "usage: family-archive POD1|POD2|POD3|POD4|POD5|POD6|EPD OUTPUT [--compress] [--zlib] LIST\n";
+        std::string layouts;
+        for (const morvane::ArchiveLayout layout : kAllLayouts)
+            layouts += (layouts.empty() ? "" : "|") + std::string(NameOf(layout));
+        std::cerr << "usage: family-archive " << layouts << " OUTPUT [--compress] [--zlib] LIST\n";
         return 2;
     }
     const std::string wanted = argv[1];
