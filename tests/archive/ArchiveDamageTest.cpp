@@ -24,7 +24,7 @@ using test::MadeOffsets;
 using test::PutLE32;
 
 // Where each layout keeps what the faults change.
-struct Facts
+struct LayoutFacts
 {
     std::uint32_t headerSize;
     std::optional<std::uint32_t> countAt; // all have one
@@ -40,7 +40,7 @@ struct Facts
     bool compresses;
 };
 
-Facts factsOf(ArchiveLayout layout)
+LayoutFacts layoutFactsOf(ArchiveLayout layout)
 {
     switch (layout) {
     case ArchiveLayout::POD1:
@@ -61,12 +61,12 @@ Facts factsOf(ArchiveLayout layout)
     return {};
 }
 
-bool namesInEntries(ArchiveLayout layout)
+bool namesInTheEntries(ArchiveLayout layout)
 {
     return layout == ArchiveLayout::POD1 || layout == ArchiveLayout::EPD;
 }
 
-std::string hex(std::uint32_t value)
+std::string hexOfChecksum(std::uint32_t value)
 {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", value);
@@ -75,10 +75,10 @@ std::string hex(std::uint32_t value)
 
 // A made archive of three files, the last compressed where the layout compresses, and what a fault
 // needs to know of it.
-struct Made
+struct FaultyArchive
 {
     ArchiveLayout layout;
-    Facts facts;
+    LayoutFacts facts;
     std::string bytes;
     MadeOffsets offsets;
 
@@ -86,41 +86,41 @@ struct Made
     std::uint32_t entry(std::size_t i) const { return offsets.entries[i]; }
 };
 
-Made make(ArchiveLayout layout)
+FaultyArchive makeThreeFiles(ArchiveLayout layout)
 {
     const std::vector<test::MadeFile> files = {
         {"A.BIN", "12345"},
         {"SUB\\B.BIN", "abcdefghij"},
         {"C.TXT", std::string(300, 'c') + "end", 1262304000, true},
     };
-    Made made {layout, factsOf(layout), {}, {}};
+    FaultyArchive made {layout, layoutFactsOf(layout), {}, {}};
     made.bytes = test::MakeArchive(layout, files, {}, &made.offsets);
     return made;
 }
 
-struct Fault
+struct LayoutFault
 {
     std::string label;
-    std::function<bool(const Facts &, ArchiveLayout)> applies;
+    std::function<bool(const LayoutFacts &, ArchiveLayout)> applies;
     // Damages the archive and says what the reader must report, after "<archive>: ".
-    std::function<std::string(Made &)> damage;
+    std::function<std::string(FaultyArchive &)> damage;
     bool blocking;
     bool foundByDataCheck = false;
 };
 
-const std::vector<Fault> &faults()
+const std::vector<LayoutFault> &layoutFaults()
 {
-    static const std::vector<Fault> all = {
-        {"HeaderCutShort", [](const Facts &, ArchiveLayout l) { return l != ArchiveLayout::POD1; },
-         [](Made &m) {
+    static const std::vector<LayoutFault> all = {
+        {"HeaderCutShort", [](const LayoutFacts &, ArchiveLayout l) { return l != ArchiveLayout::POD1; },
+         [](FaultyArchive &m) {
              m.bytes.resize(m.facts.headerSize - 1);
              return "too short for " + std::string(m.layout == ArchiveLayout::EPD ? "an " : "a ")
                  + std::string(test::NameOf(m.layout)) + " header: " + std::to_string(m.facts.headerSize - 1)
                  + " bytes, " + std::to_string(m.facts.headerSize) + " needed";
          },
          true},
-        {"CountPastTheEnd", [](const Facts &, ArchiveLayout l) { return l != ArchiveLayout::POD1; },
-         [](Made &m) {
+        {"CountPastTheEnd", [](const LayoutFacts &, ArchiveLayout l) { return l != ArchiveLayout::POD1; },
+         [](FaultyArchive &m) {
              PutLE32(m.bytes, *m.facts.countAt, 0x10000000);
              return "the directory of 268435456 entries ("
                  + std::to_string(std::uint64_t {m.offsets.entrySize} * 0x10000000) + " bytes at offset "
@@ -128,8 +128,8 @@ const std::vector<Fault> &faults()
                  + " bytes)";
          },
          true},
-        {"CutInTheDirectory", [](const Facts &, ArchiveLayout l) { return l != ArchiveLayout::POD1; },
-         [](Made &m) {
+        {"CutInTheDirectory", [](const LayoutFacts &, ArchiveLayout l) { return l != ArchiveLayout::POD1; },
+         [](FaultyArchive &m) {
              const std::uint32_t cut = m.offsets.directory + m.offsets.entrySize + 1;
              m.bytes.resize(cut);
              return "the directory of 3 entries (" + std::to_string(3 * m.offsets.entrySize)
@@ -137,47 +137,48 @@ const std::vector<Fault> &faults()
                  + ") runs past the end of the file (" + std::to_string(cut) + " bytes)";
          },
          true},
-        {"DirectoryPastTheEnd", [](const Facts &f, ArchiveLayout) { return f.dirOffsetAt.has_value(); },
-         [](Made &m) {
+        {"DirectoryPastTheEnd", [](const LayoutFacts &f, ArchiveLayout) { return f.dirOffsetAt.has_value(); },
+         [](FaultyArchive &m) {
              const auto past = static_cast<std::uint32_t>(m.bytes.size() + 100);
              PutLE32(m.bytes, *m.facts.dirOffsetAt, past);
              return "the directory offset " + std::to_string(past) + " lies past the end of the file ("
                  + m.size() + " bytes)";
          },
          true},
-        {"DirectoryInTheHeader", [](const Facts &f, ArchiveLayout) { return f.dirOffsetAt.has_value(); },
-         [](Made &m) {
+        {"DirectoryInTheHeader",
+         [](const LayoutFacts &f, ArchiveLayout) { return f.dirOffsetAt.has_value(); },
+         [](FaultyArchive &m) {
              PutLE32(m.bytes, *m.facts.dirOffsetAt, 10);
              return "the directory offset 10 lies inside the " + std::to_string(m.facts.headerSize)
                  + "-byte header";
          },
          true},
-        {"LeftByAFailedBuild", [](const Facts &f, ArchiveLayout) { return f.dirOffsetAt.has_value(); },
-         [](Made &m) {
+        {"LeftByAFailedBuild", [](const LayoutFacts &f, ArchiveLayout) { return f.dirOffsetAt.has_value(); },
+         [](FaultyArchive &m) {
              PutLE32(m.bytes, *m.facts.dirOffsetAt, 0);
              return "left incomplete by a failed build: its directory offset is still 0 ("
                  + std::to_string(m.bytes.size() - m.facts.headerSize)
                  + " bytes of contents follow the header, no directory and no names)";
          },
          true},
-        {"NamesPastTheEnd", [](const Facts &f, ArchiveLayout) { return f.namesSizeAt.has_value(); },
-         [](Made &m) {
+        {"NamesPastTheEnd", [](const LayoutFacts &f, ArchiveLayout) { return f.namesSizeAt.has_value(); },
+         [](FaultyArchive &m) {
              PutLE32(m.bytes, *m.facts.namesSizeAt, 100000);
              return "the names block (100000 bytes at offset " + std::to_string(m.offsets.names)
                  + ") runs past the end of the file (" + m.size() + " bytes)";
          },
          true},
-        {"NameOffsetOutside", [](const Facts &, ArchiveLayout l) { return !namesInEntries(l); },
-         [](Made &m) {
+        {"NameOffsetOutside", [](const LayoutFacts &, ArchiveLayout l) { return !namesInTheEntries(l); },
+         [](FaultyArchive &m) {
              const std::uint32_t outside = m.offsets.namesSize + 3;
              PutLE32(m.bytes, m.entry(1) + m.facts.nameField, outside);
              return "entry 2: its name offset " + std::to_string(outside) + " lies outside the names block ("
                  + std::to_string(m.offsets.namesSize) + " bytes)";
          },
          true},
-        {"NameWithoutItsZero", [](const Facts &, ArchiveLayout l) { return l != ArchiveLayout::POD1; },
-         [](Made &m) {
-             if (namesInEntries(m.layout)) {
+        {"NameWithoutItsZero", [](const LayoutFacts &, ArchiveLayout l) { return l != ArchiveLayout::POD1; },
+         [](FaultyArchive &m) {
+             if (namesInTheEntries(m.layout)) {
                  m.bytes.replace(m.entry(2), m.facts.nameFieldSize, m.facts.nameFieldSize, 'X');
                  return "entry 3: its name fills its " + std::to_string(m.facts.nameFieldSize)
                      + "-byte field without a zero byte";
@@ -191,8 +192,8 @@ const std::vector<Fault> &faults()
                  + " has no zero byte before the end of the names block";
          },
          true, false},
-        {"DataPastTheEnd", [](const Facts &, ArchiveLayout l) { return l != ArchiveLayout::POD1; },
-         [](Made &m) {
+        {"DataPastTheEnd", [](const LayoutFacts &, ArchiveLayout l) { return l != ArchiveLayout::POD1; },
+         [](FaultyArchive &m) {
              const auto past = static_cast<std::uint32_t>(m.bytes.size() + 1);
              PutLE32(m.bytes, m.entry(1) + m.facts.dataOffsetAt, past);
              return "entry 2 (SUB\\B.BIN): its data (10 bytes at offset " + std::to_string(past)
@@ -200,16 +201,16 @@ const std::vector<Fault> &faults()
                  + " to the end of the file (" + m.size() + " bytes)";
          },
          true},
-        {"DataInTheHeader", [](const Facts &, ArchiveLayout l) { return l != ArchiveLayout::POD1; },
-         [](Made &m) {
+        {"DataInTheHeader", [](const LayoutFacts &, ArchiveLayout l) { return l != ArchiveLayout::POD1; },
+         [](FaultyArchive &m) {
              PutLE32(m.bytes, m.entry(0) + m.facts.dataOffsetAt, 2);
              return "entry 1 (A.BIN): its data (5 bytes at offset 2) lies outside the contents, which run "
                     "from "
                  + std::to_string(m.facts.headerSize) + " to the end of the file (" + m.size() + " bytes)";
          },
          true},
-        {"SizeThatWrapsAround", [](const Facts &, ArchiveLayout l) { return l != ArchiveLayout::POD1; },
-         [](Made &m) {
+        {"SizeThatWrapsAround", [](const LayoutFacts &, ArchiveLayout l) { return l != ArchiveLayout::POD1; },
+         [](FaultyArchive &m) {
              PutLE32(m.bytes, m.entry(0) + m.facts.storedSizeAt, 0xFFFFFFFF);
              if (m.facts.originalSizeAt)
                  PutLE32(m.bytes, m.entry(0) + *m.facts.originalSizeAt, 0xFFFFFFFF);
@@ -217,52 +218,54 @@ const std::vector<Fault> &faults()
                  + std::to_string(m.offsets.data[0]) + ") lies outside the contents";
          },
          true},
-        {"DataOverlappingAnEntrys", [](const Facts &, ArchiveLayout l) { return l != ArchiveLayout::POD1; },
-         [](Made &m) {
+        {"DataOverlappingAnEntrys",
+         [](const LayoutFacts &, ArchiveLayout l) { return l != ArchiveLayout::POD1; },
+         [](FaultyArchive &m) {
              PutLE32(m.bytes, m.entry(1) + m.facts.dataOffsetAt, m.offsets.data[0]);
              return "entry 2 (SUB\\B.BIN): its data (10 bytes at offset " + std::to_string(m.offsets.data[0])
                  + ") overlaps the data of entry 1 (A.BIN)";
          },
          false},
         {"DataOverlappingTheDirectory",
-         [](const Facts &, ArchiveLayout l) { return l != ArchiveLayout::POD1; },
-         [](Made &m) {
+         [](const LayoutFacts &, ArchiveLayout l) { return l != ArchiveLayout::POD1; },
+         [](FaultyArchive &m) {
              PutLE32(m.bytes, m.entry(0) + m.facts.dataOffsetAt, m.offsets.directory);
              return "entry 1 (A.BIN): its data (5 bytes at offset " + std::to_string(m.offsets.directory)
                  + ") overlaps the directory";
          },
          false},
-        {"SizesThatDisagree", [](const Facts &f, ArchiveLayout) { return f.originalSizeAt.has_value(); },
-         [](Made &m) {
+        {"SizesThatDisagree",
+         [](const LayoutFacts &f, ArchiveLayout) { return f.originalSizeAt.has_value(); },
+         [](FaultyArchive &m) {
              PutLE32(m.bytes, m.entry(0) + *m.facts.originalSizeAt, 6);
              return std::string(
                  "entry 1 (A.BIN): it is not compressed, yet its stored size 5 differs from its "
                  "original size 6");
          },
          false},
-        {"HeaderChecksumWrong", [](const Facts &f, ArchiveLayout) { return f.headerChecksum; },
-         [](Made &m) {
+        {"HeaderChecksumWrong", [](const LayoutFacts &f, ArchiveLayout) { return f.headerChecksum; },
+         [](FaultyArchive &m) {
              m.bytes[9] ^= 1; // in the description
              const std::uint32_t stored = test::GetLE32(m.bytes, 4);
              const std::uint32_t computed = m.layout == ArchiveLayout::POD2
                  ? test::SlowCrc(std::string_view(m.bytes).substr(8))
                  : test::SlowCrc(std::string_view(m.bytes).substr(8, 280));
-             return "the checksum of the header (offset 4) is wrong: " + hex(stored)
-                 + " is stored, the bytes give " + hex(computed);
+             return "the checksum of the header (offset 4) is wrong: " + hexOfChecksum(stored)
+                 + " is stored, the bytes give " + hexOfChecksum(computed);
          },
          false},
-        {"EntryChecksumWrong", [](const Facts &f, ArchiveLayout) { return f.entryChecksums; },
-         [](Made &m) {
+        {"EntryChecksumWrong", [](const LayoutFacts &f, ArchiveLayout) { return f.entryChecksums; },
+         [](FaultyArchive &m) {
              m.bytes[m.offsets.data[0]] = 'X';
              const std::uint32_t stored = test::SlowCrc("12345");
              if (m.layout == ArchiveLayout::POD2) // its header checksum covers the data too
                  PutLE32(m.bytes, 4, test::SlowCrc(std::string_view(m.bytes).substr(8)));
-             return "entry 1 (A.BIN): the checksum of its data is wrong: " + hex(stored)
-                 + " is stored, the bytes give " + hex(test::SlowCrc("X2345"));
+             return "entry 1 (A.BIN): the checksum of its data is wrong: " + hexOfChecksum(stored)
+                 + " is stored, the bytes give " + hexOfChecksum(test::SlowCrc("X2345"));
          },
          false, true},
-        {"StreamThatDoesNotInflate", [](const Facts &f, ArchiveLayout) { return f.compresses; },
-         [](Made &m) {
+        {"StreamThatDoesNotInflate", [](const LayoutFacts &f, ArchiveLayout) { return f.compresses; },
+         [](FaultyArchive &m) {
              m.bytes.replace(m.offsets.data[2], m.offsets.storedSizes[2], m.offsets.storedSizes[2], '\xFF');
              return std::string("entry 3 (C.TXT): ");
          },
@@ -271,35 +274,35 @@ const std::vector<Fault> &faults()
     return all;
 }
 
-struct DamageRow
+struct LayoutFaultRow
 {
     ArchiveLayout layout;
     std::size_t fault;
 };
 
-void PrintTo(const DamageRow &row, std::ostream *os)
+void PrintTo(const LayoutFaultRow &row, std::ostream *os)
 {
-    *os << test::NameOf(row.layout) << ' ' << faults()[row.fault].label;
+    *os << test::NameOf(row.layout) << ' ' << layoutFaults()[row.fault].label;
 }
 
-std::vector<DamageRow> rows()
+std::vector<LayoutFaultRow> layoutFaultRows()
 {
-    std::vector<DamageRow> all;
+    std::vector<LayoutFaultRow> all;
     for (const ArchiveLayout layout : test::kAllLayouts)
-        for (std::size_t f = 0; f < faults().size(); ++f)
-            if (faults()[f].applies(factsOf(layout), layout))
+        for (std::size_t f = 0; f < layoutFaults().size(); ++f)
+            if (layoutFaults()[f].applies(layoutFactsOf(layout), layout))
                 all.push_back({layout, f});
     return all;
 }
 
-class SameFault : public testing::TestWithParam<DamageRow>
+class SameFault : public testing::TestWithParam<LayoutFaultRow>
 {
 };
 
 TEST_P(SameFault, GetsTheSameVerdictAndMessageInEveryLayout)
 {
-    const Fault &fault = faults()[GetParam().fault];
-    Made made = make(GetParam().layout);
+    const LayoutFault &fault = layoutFaults()[GetParam().fault];
+    FaultyArchive made = makeThreeFiles(GetParam().layout);
     const std::string problem = fault.damage(made);
     test::TempDir dir;
     const std::string path = dir / "damaged.pod";
@@ -330,8 +333,8 @@ TEST_P(SameFault, GetsTheSameVerdictAndMessageInEveryLayout)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Family, SameFault, testing::ValuesIn(rows()), [](const auto &info) {
-    return std::string(test::NameOf(info.param.layout)) + "_" + faults()[info.param.fault].label;
+INSTANTIATE_TEST_SUITE_P(Family, SameFault, testing::ValuesIn(layoutFaultRows()), [](const auto &info) {
+    return std::string(test::NameOf(info.param.layout)) + "_" + layoutFaults()[info.param.fault].label;
 });
 
 // Data may lie anywhere after the header, in every layout, as long as it overlaps nothing: an
@@ -350,7 +353,7 @@ TEST_P(DataAfterEverythingElse, IsSound)
     std::string bytes = test::MakeArchive(layout, {{"A.BIN", "12345"}, {"B.BIN", "abc"}}, options, &offsets);
     const auto moved = static_cast<std::uint32_t>(bytes.size());
     bytes += "12345";
-    PutLE32(bytes, offsets.entries[0] + factsOf(layout).dataOffsetAt, moved);
+    PutLE32(bytes, offsets.entries[0] + layoutFactsOf(layout).dataOffsetAt, moved);
     test::TempDir dir;
     test::WriteFile(dir / "moved.pod", bytes);
 

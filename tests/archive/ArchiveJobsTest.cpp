@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using test::TempDir;
 
 // Three deflated entries and a stored one, in POD4 with checksums of the stored bytes.
-std::vector<test::MadeFile> compressedFiles()
+std::vector<test::MadeFile> fourCompressibleFiles()
 {
     return {{"A.TXT", std::string(5000, 'a') + "end of a", 1262304000, true},
             {"SUB\\B.TXT", std::string(7000, 'b') + "end of b", 1262304000, true},
@@ -27,7 +27,7 @@ std::vector<test::MadeFile> compressedFiles()
 }
 
 // Follows a job and, when it starts writing, runs what the test asks for once.
-class Control : public JobControl
+class FollowingControl : public JobControl
 {
 public:
     void Report(Phase phase, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t) override
@@ -43,7 +43,7 @@ public:
     std::function<void()> whenWriting;
 };
 
-class ExtractionJob : public testing::Test
+class ExtractionJobRun : public testing::Test
 {
 protected:
     void Make(const std::vector<test::MadeFile> &files)
@@ -53,7 +53,7 @@ protected:
         test::WriteFile(archive, bytes_);
     }
 
-    ExtractionResult Run(Control &control, ExtractionOptions options = {})
+    ExtractionResult Run(FollowingControl &control, ExtractionOptions options = {})
     {
         return RunExtraction({archive, std::nullopt}, EntrySelection::All(), out.string(), options, control);
     }
@@ -66,10 +66,10 @@ protected:
     test::MadeOffsets offsets_;
 };
 
-TEST_F(ExtractionJob, ChecksThenWritesInflatingEachStreamOnce)
+TEST_F(ExtractionJobRun, ChecksThenWritesInflatingEachStreamOnce)
 {
-    Make(compressedFiles());
-    Control control;
+    Make(fourCompressibleFiles());
+    FollowingControl control;
     const ExtractionResult result = Run(control);
 
     ASSERT_FALSE(result.failure) << *result.failure;
@@ -90,10 +90,10 @@ TEST_F(ExtractionJob, ChecksThenWritesInflatingEachStreamOnce)
 
 // What the check inflated is what is written, even when the archive changes on the disk between
 // the check and the writing.
-TEST_F(ExtractionJob, WritesWhatTheCheckFoundWhenTheArchiveChangesMeanwhile)
+TEST_F(ExtractionJobRun, WritesWhatTheCheckFoundWhenTheArchiveChangesMeanwhile)
 {
-    Make(compressedFiles());
-    Control control;
+    Make(fourCompressibleFiles());
+    FollowingControl control;
     control.whenWriting = [&] {
         std::string changed = bytes_;
         changed.replace(offsets_.data[1], offsets_.storedSizes[1],
@@ -108,11 +108,11 @@ TEST_F(ExtractionJob, WritesWhatTheCheckFoundWhenTheArchiveChangesMeanwhile)
 
 // Past the bound of what may be kept, a stream is inflated a second time as it is written, and
 // checked again: bytes changed since the check are not written as if they were the checked ones.
-TEST_F(ExtractionJob, PastTheBoundInflatesTwiceAndChecksAgain)
+TEST_F(ExtractionJobRun, PastTheBoundInflatesTwiceAndChecksAgain)
 {
-    Make(compressedFiles());
+    Make(fourCompressibleFiles());
     {
-        Control control;
+        FollowingControl control;
         ExtractionOptions options;
         options.keptInflatedBytes = 100;
         const ExtractionResult result = Run(control, options);
@@ -124,11 +124,11 @@ TEST_F(ExtractionJob, PastTheBoundInflatesTwiceAndChecksAgain)
     fs::remove_all(out);
 
     // A stored entry first, and enough after it that its bytes are read from the disk again.
-    std::vector<test::MadeFile> files = compressedFiles();
+    std::vector<test::MadeFile> files = fourCompressibleFiles();
     files.insert(files.begin(), {"FIRST.BIN", test::PatternBytes(300000, 1), 1262304000, false});
     files.push_back({"LAST.BIN", test::PatternBytes(300000, 2), 1262304000, false});
     Make(files);
-    Control control;
+    FollowingControl control;
     control.whenWriting = [&] {
         std::string changed = bytes_;
         changed[offsets_.data[0] + 299000] ^= 1; // past the block read before the first report
@@ -148,14 +148,14 @@ TEST_F(ExtractionJob, PastTheBoundInflatesTwiceAndChecksAgain)
 }
 
 // Damage found when the archive is opened refuses it before its data is read at all.
-TEST_F(ExtractionJob, RefusesKnownDamageWithoutReadingTheData)
+TEST_F(ExtractionJobRun, RefusesKnownDamageWithoutReadingTheData)
 {
-    std::vector<test::MadeFile> files = compressedFiles();
+    std::vector<test::MadeFile> files = fourCompressibleFiles();
     Make(files);
     std::string bytes = bytes_;
     test::PutLE32(bytes, offsets_.entries[1] + 8, offsets_.data[0]); // B's data over A's
     test::WriteFile(archive, bytes);
-    Control control;
+    FollowingControl control;
     const ExtractionResult result = Run(control);
     ASSERT_FALSE(result.failure) << *result.failure;
     EXPECT_TRUE(std::any_of(result.damage.begin(), result.damage.end(), [](const std::string &line) {
@@ -167,35 +167,35 @@ TEST_F(ExtractionJob, RefusesKnownDamageWithoutReadingTheData)
     EXPECT_FALSE(fs::exists(out));
 }
 
-TEST_F(ExtractionJob, RefusesDamageTheCheckFindsBeforeWritingAnything)
+TEST_F(ExtractionJobRun, RefusesDamageTheCheckFindsBeforeWritingAnything)
 {
-    Make(compressedFiles());
+    Make(fourCompressibleFiles());
     std::string bytes = bytes_;
     bytes[offsets_.data[3] + 2] ^= 1; // the stored entry's checksum no longer holds
     test::WriteFile(archive, bytes);
-    Control control;
+    FollowingControl control;
     const ExtractionResult result = Run(control);
     ASSERT_EQ(result.damage.size(), 1u);
     EXPECT_NE(result.damage[0].find("entry 4 (D.BIN): the checksum of its data is wrong"), std::string::npos);
     EXPECT_FALSE(fs::exists(out));
 }
 
-TEST_F(ExtractionJob, NamesThatPickNothingStopItBeforeAnythingIsWritten)
+TEST_F(ExtractionJobRun, NamesThatPickNothingStopItBeforeAnythingIsWritten)
 {
-    Make(compressedFiles());
-    Control control;
+    Make(fourCompressibleFiles());
+    FollowingControl control;
     const ExtractionResult result = RunExtraction(
         {archive, std::nullopt}, EntrySelection::Names({"C.TXT", "nope"}), out.string(), {}, control);
     EXPECT_EQ(result.missing, std::vector<std::string> {"nope"});
     EXPECT_FALSE(fs::exists(out));
 }
 
-TEST_F(ExtractionJob, AnArchiveChangedSinceAWindowShowedItIsRefused)
+TEST_F(ExtractionJobRun, AnArchiveChangedSinceAWindowShowedItIsRefused)
 {
-    Make(compressedFiles());
+    Make(fourCompressibleFiles());
     const std::uint64_t shown = EntriesFingerprint(ArchiveReader(archive));
     Make({{"OTHER.TXT", "other"}});
-    Control control;
+    FollowingControl control;
     const ExtractionResult result
         = RunExtraction({archive, shown}, EntrySelection::All(), out.string(), {}, control);
     ASSERT_TRUE(result.failure);

@@ -21,7 +21,7 @@ using test::PutLE32;
 using test::TempDir;
 
 // Counts the bytes a check says it reads.
-class Total : public DataCheckObserver
+class BytesToCheck : public DataCheckObserver
 {
 public:
     void Progress(std::uint64_t, std::uint64_t bytesTotal) override { total = bytesTotal; }
@@ -54,7 +54,7 @@ TEST(CheckWork, EntriesSharingOneStreamInflateItOnce)
     EXPECT_EQ(reader.DamageCount(), 99u);
     EXPECT_NE(reader.Damage().at(0).find("entry 2 (E1): its data"), std::string::npos) << reader.Damage()[0];
     EXPECT_NE(reader.Damage()[0].find("overlaps the data of entry 1 (E0)"), std::string::npos);
-    Total total;
+    BytesToCheck total;
     ASSERT_TRUE(reader.CheckData(&total, DataCheckScope::EveryEntry));
     EXPECT_EQ(reader.InflatedStreams(), 1u);
     EXPECT_EQ(total.total, streamSize);
@@ -82,7 +82,7 @@ TEST(CheckWork, EntriesCoveringTheSameBytesAreReadOnce)
     test::WriteFile(dir / "same.pod", bytes);
 
     ArchiveReader reader(dir / "same.pod");
-    Total total;
+    BytesToCheck total;
     ASSERT_TRUE(reader.CheckData(&total, DataCheckScope::EveryEntry));
     EXPECT_EQ(total.total, data.size());
     EXPECT_EQ(reader.DamageCount(), 4999u + 1u); // the overlaps, and the directory's checksum
