@@ -147,8 +147,8 @@ TEST_F(CliBuildHeader, ABadNumberInAnEditChangesNothing)
     ASSERT_EQ(cli({"build", response}).exitCode, 0);
     const std::string before = ReadFile(archive);
     const auto result = cli({"header", archive, "--description", "X", "--version", "12 "});
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "morvane-cli: '12 ' is not a valid integer value\n");
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, "morvane-cli: '12 ' is not a valid integer value\nTry 'morvane-cli --help'.\n");
     EXPECT_EQ(ReadFile(archive), before);
 }
 
@@ -265,7 +265,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliUsage,
                                          Usage {"version_not_a_number", {"build", "a.txt", "--version", "abc"}},
                                          Usage {"priority_with_a_tail", {"build", "a.txt", "--priority", "12abc"}},
                                          Usage {"version_too_large", {"build", "a.txt", "--version", "99999999999"}},
-                                         Usage {"header_with_output", {"header", "a.POD", "-o", "b"}}),
+                                         Usage {"header_with_output", {"header", "a.POD", "-o", "b"}},
+                                         // Numbers are checked before the archive is looked for.
+                                         Usage {"header_version_too_large",
+                                                {"header", "a.POD", "--version", "2147483648"}},
+                                         Usage {"header_version_not_a_number", {"header", "a.POD", "--version", "abc"}},
+                                         Usage {"header_priority_with_a_tail", {"header", "a.POD", "--priority", "7x"}}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // An empty or unusable response-file argument is refused before anything is created.
