@@ -368,9 +368,11 @@ TEST_F(ArchiveCommands, EditRewritesOnlyTheHeaderFields)
 {
     const std::string archive = BuildArchive({"A longer description", "1", "2", "Author", "Copy"});
     std::string before = ReadFile(archive);
-    // Fields without a name keep whatever the file held.
+    // Fields without a name keep whatever the file held, and so does a text field not edited,
+    // even with bytes after its text's end.
     for (const std::size_t at : {4u, 92u, 268u, 276u, 284u})
         before[at] = '\x5A';
+    before.replace(104 + 7, 4, "tail");
     WriteFile(archive, before);
 
     EditArchiveHeader(archive, [](HeaderTexts &texts) {
@@ -383,7 +385,8 @@ TEST_F(ArchiveCommands, EditRewritesOnlyTheHeaderFields)
     const std::string after = ReadFile(archive);
     ASSERT_EQ(after.size(), before.size());
     std::string expected = before;
-    expected.replace(8, 6, std::string("Short\0", 6)); // the old text's tail stays after the zero
+    // The edited field holds the new text and zeros to its end, as a new build writes it.
+    expected.replace(8, 80, "Short" + std::string(75, '\0'));
     expected.replace(100, 4, std::string("\xF9\xFF\xFF\xFF", 4));
     EXPECT_EQ(after, expected);
 

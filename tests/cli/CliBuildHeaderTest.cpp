@@ -99,6 +99,26 @@ TEST_F(CliBuildHeader, HeaderEditRewritesOnlyTheGivenFields)
               "description: New\nversion: 1000\npriority: 1200\nauthor: Someone\ncopyright: Mine\n");
 }
 
+// Text edited out is gone from the file: an edited archive is byte for byte the archive a build
+// with the new texts makes.
+TEST_F(CliBuildHeader, AnEditedTextLeavesNothingOfTheOldOne)
+{
+    ASSERT_EQ(cli({"build", response, "--description", "INTERNAL build for ACME, password hunter2", "--author",
+                   "Someone"})
+                  .exitCode,
+              0);
+    const auto edited = cli({"header", archive, "--description", "Public release"});
+    ASSERT_EQ(edited.exitCode, 0) << edited.err;
+    const std::string after = ReadFile(archive);
+    EXPECT_EQ(after.find("hunter2"), std::string::npos);
+
+    ASSERT_EQ(
+        cli({"build", response, "-o", dir / "fresh.POD", "--description", "Public release", "--author", "Someone"})
+            .exitCode,
+        0);
+    EXPECT_TRUE(after == ReadFile(dir / "fresh.POD"));
+}
+
 TEST_F(CliBuildHeader, AHeaderEditOfADamagedArchiveSaysSoAndEditsIt)
 {
     ASSERT_EQ(cli({"build", response}).exitCode, 0);
