@@ -105,7 +105,7 @@ std::string DescribeFailedBuildLeftover(const std::exception &failure);
 // as a build writes it; the others keep their bytes. Throws NotPod3Error, with the file
 // unchanged, when it lacks the signature. The archive is held with a shared lock meanwhile:
 // other edits and readers may use it, a build may not, and an archive a build holds is refused
-// ("Cannot open file <path>").
+// ("Cannot open file <path>: in use by another program").
 void EditArchiveHeader(const std::string &archivePath, const std::function<bool(HeaderTexts &)> &edit);
 
 // Reads an archive's header texts, opening the file for reading only (shared, like a reader), so

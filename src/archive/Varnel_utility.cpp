@@ -224,9 +224,13 @@ bool TPOD::open(const std::string &fileName, OpenMode mode)
         } else {
             Stream = std::make_unique<FileStream>(fileName, mode);
         }
+    } catch (const FileOpenError &error) {
+        replacement_.reset();
+        // The caller learns of it when it first needs the stream: the fixed text, then the cause.
+        openFailure_ = std::string(error.what()) + ": " + error.Cause();
+        return false;
     } catch (const Error &error) {
         replacement_.reset();
-        // The caller learns of it when it first needs the stream.
         openFailure_ = error.what();
         return false;
     }

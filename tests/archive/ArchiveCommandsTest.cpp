@@ -316,8 +316,14 @@ TEST_F(ArchiveCommands, AHeaderEditRefusesAnArchiveABuildHolds)
     const std::string archive = dir / "list.POD";
     EditDuringBuild observer(archive);
     CreateArchive(dir / "list.txt", archive, {"Built", "1", "2", "", ""}, &observer);
-    EXPECT_EQ(observer.editError, "Cannot open file " + archive);
-    EXPECT_EQ(observer.readError, "Cannot open file " + archive);
+    // The new archive has no name yet, and the old one is the build's.
+    EXPECT_EQ(observer.editError, "Cannot open file " + archive + ": not found");
+    EXPECT_EQ(observer.readError, "Cannot open file " + archive + ": not found");
+    BuildArchive();
+    EditDuringBuild again(archive);
+    CreateArchive(dir / "list.txt", archive, {"Built", "1", "2", "", ""}, &again);
+    EXPECT_EQ(again.editError, "Cannot open file " + archive + ": in use by another program");
+    EXPECT_EQ(again.readError, "Cannot open file " + archive + ": in use by another program");
     EXPECT_EQ(ReadArchiveHeader(archive), (HeaderTexts {"Built", "1", "2", "", ""}));
 }
 

@@ -365,10 +365,10 @@ TEST_F(CliBuildHeader, AFifoNamedLikeAnArchiveIsRefusedWithoutBlocking)
     EXPECT_EQ(built.err, "morvane-cli: Cannot create file " + fifo + ": not a regular file\n");
     const auto shown = cli({"header", fifo});
     EXPECT_EQ(shown.exitCode, 1);
-    EXPECT_EQ(shown.err, "morvane-cli: Cannot open file " + fifo + "\n");
+    EXPECT_EQ(shown.err, "morvane-cli: Cannot open file " + fifo + ": not a regular file\n");
     const auto edited = cli({"header", fifo, "--priority", "5"});
     EXPECT_EQ(edited.exitCode, 1);
-    EXPECT_EQ(edited.err, "morvane-cli: Cannot open file " + fifo + "\n");
+    EXPECT_EQ(edited.err, "morvane-cli: Cannot open file " + fifo + ": not a regular file\n");
 
     // A FIFO as the response file leaves the archive that would be built from it as it was.
     const std::string fifoList = dir / "pipe.txt";
@@ -411,8 +411,33 @@ TEST_F(CliBuildHeader, ABuildAndAHeaderEditExcludeEachOther)
     FileStream build(archive, OpenMode::HoldExclusive);
     const auto edited = cli({"header", archive, "--priority", "5"});
     EXPECT_EQ(edited.exitCode, 1);
-    EXPECT_EQ(edited.err, "morvane-cli: Cannot open file " + archive + "\n");
+    EXPECT_EQ(edited.err, "morvane-cli: Cannot open file " + archive + ": in use by another program\n");
     EXPECT_EQ(cli({"header", archive}).exitCode, 1);
+}
+
+// An archive the user may not write cannot be edited, and the message says why. Run as root, the
+// tool is started as the user nobody.
+TEST_F(CliBuildHeader, EditingAnArchiveTheUserMayNotWriteSaysWhy)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "starts the tool as another user, as setpriv does";
+#else
+    ASSERT_EQ(cli({"build", response}).exitCode, 0);
+    const std::string before = ReadFile(archive);
+    std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read
+                                                 | std::filesystem::perms::group_exec
+                                                 | std::filesystem::perms::others_read
+                                                 | std::filesystem::perms::others_exec);
+    std::filesystem::permissions(archive, std::filesystem::perms::owner_read | std::filesystem::perms::group_read
+                                              | std::filesystem::perms::others_read);
+    const auto edited = ::geteuid() == 0
+        ? test::RunProcess("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", MORVANE_CLI,
+                                                "header", archive, "--priority", "5"})
+        : cli({"header", archive, "--priority", "5"});
+    EXPECT_EQ(edited.exitCode, 1);
+    EXPECT_EQ(edited.err, "morvane-cli: Cannot open file " + archive + ": permission denied\n");
+    EXPECT_EQ(ReadFile(archive), before);
+#endif
 }
 
 // Showing the header only reads, so it works on an archive the user may not write. Run as root,
