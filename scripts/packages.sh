@@ -16,8 +16,9 @@ ensure_packages() {
 
 # What every build needs: the compiler, CMake, Ninja and Qt 6 Widgets.
 BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev zlib1g-dev)
-# What the tests need on top: GoogleTest and the offscreen Qt platform.
-TEST_PACKAGES=(googletest libgtest-dev libgmock-dev)
+# What the tests need on top: GoogleTest and the offscreen Qt platform, and strace, which holds a
+# program between two system calls.
+TEST_PACKAGES=(googletest libgtest-dev libgmock-dev strace)
 # What the install and package tests need: Debian's validators for the desktop entry, the
 # AppStream metadata, the archive type, XML and manual pages, and the Debian package tools.
 PACKAGING_PACKAGES=(desktop-file-utils appstream shared-mime-info libxml2-utils man-db dpkg-dev file lintian)
