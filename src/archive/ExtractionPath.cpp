@@ -1,5 +1,7 @@
 #include "archive/ExtractionPath.h"
 
+#include "platform/WholeFile.h"
+
 #include "text/Cp1252.h"
 #include "text/PathRules.h"
 #include "text/VerbatimPath.h"
@@ -61,6 +63,10 @@ ExtractionPath ExtractionPathFor(std::string_view name, PathStyle style)
             return refused("its name has a '..' component");
         if (component == ".")
             return refused("its name has a '.' component");
+        // Such a file would be taken for the leftover of a killed write, and removed.
+        if (IsWholeFileTemporaryName(component))
+            return refused(
+                "its name has the form of this program's temporary files, which it removes as leftovers");
         if (style == PathStyle::Windows)
             if (std::string why = windowsRefusal(component); !why.empty())
                 return refused(std::move(why));

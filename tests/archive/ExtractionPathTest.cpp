@@ -1,5 +1,6 @@
 #include "archive/ExtractionPath.h"
 #include "CaseName.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,17 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase {"longer_part", kTooLongPart.c_str(), kW, {}, "longer than 255 characters"},
         NameCase {"posix_longer_part", kTooLongPart.c_str(), kP, {}, "longer than 255 characters"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A file of that form would be taken for the leftover of a killed write and removed.
+TEST(ExtractionPathTemporary, ANameOfTheTemporaryFilesFormIsRefused)
+{
+    const std::string leftover = test::LeftoverName();
+    for (const std::string &name : {leftover, "sub\\" + leftover, leftover + "\\x"})
+        EXPECT_NE(ExtractionPathFor(name, kP).refusal.find("the form of this program's temporary files"),
+                  std::string::npos)
+            << name;
+    EXPECT_TRUE(ExtractionPathFor(".morvane-notes12345", kW).Safe());
+}
 
 } // namespace
 } // namespace morvane

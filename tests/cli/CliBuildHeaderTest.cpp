@@ -119,6 +119,18 @@ TEST_F(CliBuildHeader, AnEditedTextLeavesNothingOfTheOldOne)
     EXPECT_TRUE(after == ReadFile(dir / "fresh.POD"));
 }
 
+// A file the list names is a source, whatever its name: the build never takes it for a leftover
+// of its own.
+TEST_F(CliBuildHeader, ASourceNamedLikeALeftoverIsPacked)
+{
+    const std::string name = test::LeftoverName();
+    WriteFile(dir / name, "a source");
+    WriteFile(response, "A.BIN\r\n" + name + "\r\n");
+    const auto built = cli({"build", response});
+    EXPECT_EQ(built.exitCode, 0) << built.err;
+    EXPECT_EQ(ReadFile(dir / name), "a source");
+}
+
 TEST_F(CliBuildHeader, AHeaderEditOfADamagedArchiveSaysSoAndEditsIt)
 {
     ASSERT_EQ(cli({"build", response}).exitCode, 0);

@@ -68,20 +68,36 @@ TEST_P(CliExtractUnsafeName, IsRefusedAndNothingIsWrittenOutsideTheFolder)
 
 INSTANTIATE_TEST_SUITE_P(
     Names, CliExtractUnsafeName,
-    testing::Values(UnsafeName {"ParentFolder", "..\\evil.txt", "its name has a '..' component"},
-                    UnsafeName {"ParentFolderDeeper", "a\\..\\..\\evil.txt", "its name has a '..' component"},
-                    UnsafeName {"ParentFolderWithSlashes", "a/../../evil.txt",
-                                "its name has a '..' component"},
-                    UnsafeName {"AbsoluteBackslash", "\\evil.txt", "its name is an absolute path"},
-                    UnsafeName {"AbsoluteSlash", "/tmp/evil.txt", "its name is an absolute path"},
-                    UnsafeName {"UncPath", "\\\\server\\share\\evil.txt", "its name is an absolute path"},
-                    UnsafeName {"DriveAndRoot", "C:\\evil.txt", "its name holds a drive"},
-                    UnsafeName {"DriveRelative", "c:evil.txt", "its name holds a drive"},
-                    UnsafeName {"Empty", "", "its name is empty"},
-                    UnsafeName {"EmptyFolderName", "a\\\\evil.txt", "its name has an empty folder name"},
-                    UnsafeName {"FolderOnly", "a\\", "its name ends with a separator"},
-                    UnsafeName {"CurrentFolder", ".", "its name has a '.' component"}),
+    testing::Values(
+        UnsafeName {"ParentFolder", "..\\evil.txt", "its name has a '..' component"},
+        UnsafeName {"ParentFolderDeeper", "a\\..\\..\\evil.txt", "its name has a '..' component"},
+        UnsafeName {"ParentFolderWithSlashes", "a/../../evil.txt", "its name has a '..' component"},
+        UnsafeName {"AbsoluteBackslash", "\\evil.txt", "its name is an absolute path"},
+        UnsafeName {"AbsoluteSlash", "/tmp/evil.txt", "its name is an absolute path"},
+        UnsafeName {"UncPath", "\\\\server\\share\\evil.txt", "its name is an absolute path"},
+        UnsafeName {"DriveAndRoot", "C:\\evil.txt", "its name holds a drive"},
+        UnsafeName {"DriveRelative", "c:evil.txt", "its name holds a drive"},
+        UnsafeName {"Empty", "", "its name is empty"},
+        UnsafeName {"EmptyFolderName", "a\\\\evil.txt", "its name has an empty folder name"},
+        UnsafeName {"FolderOnly", "a\\", "its name ends with a separator"},
+        UnsafeName {"CurrentFolder", ".", "its name has a '.' component"},
+        // A file no later write could tell from one of its own leftovers.
+        UnsafeName {"TemporaryFileName", "sub\\" + test::LeftoverName(),
+                    "its name has the form of this program's temporary files, which it removes as "
+                    "leftovers"}),
     [](const auto &info) { return info.param.label; });
+
+// A file whose name merely starts as this program's temporary files do is the user's: later
+// writes in its folder leave it alone.
+TEST_F(CliExtract, AFileNamedLikeATemporaryIsExtractedAndKept)
+{
+    MakeArchive({{".morvane-notes12345", "notes"}, {".morvane-0123456789", "more notes"}});
+    ASSERT_EQ(Cli({"extract", archive, out.string()}).exitCode, 0);
+    ASSERT_EQ(Cli({"list", archive, "-o", (out / "list.txt").string()}).exitCode, 0);
+    ASSERT_EQ(Cli({"extract", archive, (out / "again").string()}).exitCode, 0);
+    EXPECT_EQ(test::ReadFile((out / ".morvane-notes12345").string()), "notes");
+    EXPECT_EQ(test::ReadFile((out / ".morvane-0123456789").string()), "more notes");
+}
 
 TEST_F(CliExtract, AnExistingFileIsKeptUnlessOverwriteIsGiven)
 {
