@@ -122,6 +122,8 @@ private:
             return settle(i, EntryOutcome::Kind::Refused,
                           "its name differs only by letter case from " + earlier + ", written before it");
         const std::optional<std::int64_t> modified = modificationTime(entry);
+        // On this thread, before any file of this extraction is written in that folder.
+        folder_.RemoveLeftovers(path.components);
         if (writers_ && entry.originalSize <= ExtractionWriters::kLargestQueued)
             return queue(i, std::move(path.components), modified);
         if (writers_) {

@@ -99,6 +99,21 @@ TEST_F(CliExtract, AFileNamedLikeATemporaryIsExtractedAndKept)
     EXPECT_EQ(test::ReadFile((out / ".morvane-0123456789").string()), "more notes");
 }
 
+// What a killed extraction left in a folder is removed by the next extraction that writes there.
+TEST_F(CliExtract, RemovesWhatKilledExtractionsLeftInTheFoldersItWrites)
+{
+    MakeArchive({{"a\\f.txt", "f"}});
+    fs::create_directories(out / "a");
+    fs::create_directories(out / "b");
+    const std::string inA = test::LeftoverName();
+    const std::string inB = test::LeftoverName();
+    WriteFile((out / "a" / inA).string(), "half");
+    WriteFile((out / "b" / inB).string(), "half");
+    ASSERT_EQ(Cli({"extract", archive, out.string()}).exitCode, 0);
+    EXPECT_EQ(test::NamesIn(out / "a"), (std::set<std::string> {"f.txt"}));
+    EXPECT_EQ(test::NamesIn(out / "b"), (std::set<std::string> {inB})) << "nothing was written there";
+}
+
 TEST_F(CliExtract, AnExistingFileIsKeptUnlessOverwriteIsGiven)
 {
     MakeArchive({{"x.txt", "new"}, {"y.txt", "why"}});

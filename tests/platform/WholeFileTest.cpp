@@ -360,6 +360,31 @@ TEST(WholeFile, AReplacementSparesTheNamesItIsGiven)
     EXPECT_EQ(ReadFile(dir / named), "a source");
 }
 
+// Extraction writes into a folder that killed extractions may have left files in: each folder it
+// writes a file in is cleared of them, once.
+TEST(OutputFolder, RemovesLeftoversFromTheFoldersItWrites)
+{
+    TempDir dir;
+    const fs::path out = dir.Path() / "out";
+    fs::create_directories(out / "a");
+    fs::create_directories(out / "b");
+    const std::string inA = test::LeftoverName();
+    const std::string inB = test::LeftoverName();
+    const std::string inOut = test::LeftoverName();
+    WriteFile(Utf8Of(out / "a" / inA), "half");
+    WriteFile(Utf8Of(out / "b" / inB), "half");
+    WriteFile(Utf8Of(out / inOut), "half");
+    OutputFolder folder(Utf8Of(out));
+    folder.RemoveLeftovers({"a", "f.txt"});
+    EXPECT_EQ(NamesIn(out / "a"), (std::set<std::string> {}));
+    EXPECT_EQ(NamesIn(out / "b"), (std::set<std::string> {inB})) << "no file is written there";
+    EXPECT_EQ(NamesIn(out), (std::set<std::string> {"a", "b", inOut}));
+    // Once per folder: what appears later is another writer's at work.
+    WriteFile(Utf8Of(out / "a" / inA), "another writer's");
+    folder.RemoveLeftovers({"a", "g.txt"});
+    EXPECT_EQ(NamesIn(out / "a"), (std::set<std::string> {inA}));
+}
+
 TEST(OutputFolder, FilesOfFoldersInAnyOrderLandInTheirOwnFolders)
 {
     TempDir dir;
