@@ -16,8 +16,10 @@ ensure_packages() {
 
 # What every build needs: the compiler, CMake, Ninja and Qt 6 Widgets.
 BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev qt6-base-dev-tools libgl-dev zlib1g-dev)
-# What the tests need on top: GoogleTest and the offscreen Qt platform.
-TEST_PACKAGES=(googletest libgtest-dev libgmock-dev)
+# What the tests need on top: GoogleTest and the offscreen Qt platform, strace (which holds a
+# program between two system calls) and libfuse3 with its tools (a file system served by a test
+# fails reads as a failing disk does).
+TEST_PACKAGES=(googletest libgtest-dev libgmock-dev strace libfuse3-dev fuse3)
 # The naming check (scripts/check-naming.sh): clang-tidy, which brings Python and
 # clang-apply-replacements for --fix.
 NAMING_PACKAGES=(clang-tidy)

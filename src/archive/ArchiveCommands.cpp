@@ -154,7 +154,16 @@ void EditArchiveHeader(const std::string &archivePath, const std::function<bool(
     // A checksum that held before the edit is made to hold after it; one that was 0 (as this
     // program writes) or already wrong is left as it was.
     const bool checksumHeld = HeaderChecksumHolds(pod.Header);
-    TextsToHeader(texts, pod.Header);
+    // A text field is rewritten whole, as a build writes it, only when its text changed: one not
+    // edited keeps every byte the file held.
+    TPODHeader edited = pod.Header;
+    TextsToHeader(texts, edited);
+    for (const std::size_t field : {TPODHeader::DescriptionAt, TPODHeader::AuthorAt, TPODHeader::CopyrightAt})
+        if (edited.TextField(field) == pod.Header.TextField(field))
+            std::copy_n(pod.Header.bytes.begin() + static_cast<std::ptrdiff_t>(field),
+                        TPODHeader::kTextFieldSize,
+                        edited.bytes.begin() + static_cast<std::ptrdiff_t>(field));
+    pod.Header = edited;
     if (checksumHeld)
         pod.Header.SetU32(TPODHeader::HeaderCrcAt, pod.Header.ComputedChecksum());
     pod.Stream->Seek(0);

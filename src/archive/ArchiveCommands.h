@@ -101,9 +101,11 @@ std::string DescribeFailedBuildLeftover(const std::exception &failure);
 
 // Opens an existing archive, reads its header and hands its texts to edit. When edit returns
 // true the edited texts are converted and the 288 header bytes rewritten in place; nothing else
-// in the file changes. Throws NotPod3Error, with the file unchanged, when it lacks the signature.
-// The archive is held with a shared lock meanwhile: other edits and readers may use it, a build
-// may not, and an archive a build holds is refused ("Cannot open file <path>").
+// in the file changes. A text field whose text changed holds the new text and zeros to its end,
+// as a build writes it; the others keep their bytes. Throws NotPod3Error, with the file
+// unchanged, when it lacks the signature. The archive is held with a shared lock meanwhile:
+// other edits and readers may use it, a build may not, and an archive a build holds is refused
+// ("Cannot open file <path>: in use by another program").
 void EditArchiveHeader(const std::string &archivePath, const std::function<bool(HeaderTexts &)> &edit);
 
 // Reads an archive's header texts, opening the file for reading only (shared, like a reader), so

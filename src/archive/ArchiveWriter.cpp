@@ -216,7 +216,7 @@ bool ArchiveWriter::copyMapped(FileStream &source, std::uint64_t size, std::uint
             position_ += static_cast<std::int64_t>(written);
             resetLimit();
             if (written < part)
-                cutBackToSource(source, start);
+                cutBackToSource(source, start, size);
         }
         startWriteBack();
         copied += length;
@@ -226,7 +226,7 @@ bool ArchiveWriter::copyMapped(FileStream &source, std::uint64_t size, std::uint
     // A source cut short within its last page gives zeros rather than EFAULT: only its size
     // tells.
     if (const auto now = source.Status(); !now || static_cast<std::uint64_t>(now->size) < size)
-        cutBackToSource(source, start);
+        cutBackToSource(source, start, size);
     return true;
 }
 
@@ -242,8 +242,9 @@ std::size_t ArchiveWriter::writeFromSource(const char *data, std::size_t n)
 
 // A mapped source that shrank while it was copied has given zeros for the pages past its new
 // end: the archive is cut back to the source's real bytes before the failure is reported, so
-// that the file holds exactly what was copied.
-void ArchiveWriter::cutBackToSource(const FileStream &source, std::int64_t start)
+// that the file holds exactly what was copied. A source that did not shrink stopped the copy
+// because the disk could not read it: the system says why only to a plain read of those bytes.
+void ArchiveWriter::cutBackToSource(const FileStream &source, std::int64_t start, std::uint64_t size)
 {
     const auto now = source.Status();
     const std::int64_t real = now ? std::max<std::int64_t>(now->size, 0) : 0;
@@ -253,6 +254,10 @@ void ArchiveWriter::cutBackToSource(const FileStream &source, std::int64_t start
         position_ = goodEnd;
         resetLimit();
     }
+    if (now && static_cast<std::uint64_t>(real) >= size)
+        if (const int error = ReadErrorAt(source, static_cast<std::uint64_t>(position_ - start)); error != 0)
+            throw Error("Stream read error: cannot read " + source.Path() + ": "
+                        + FileStream::ErrorText(error));
     throwShrank(source);
 }
 

@@ -67,7 +67,7 @@ private:
     bool copyMapped(FileStream &source, std::uint64_t size, std::uint64_t &copied, bool reportsProgress,
                     const std::function<void(std::int64_t)> &onProgress);
     std::size_t writeFromSource(const char *data, std::size_t n);
-    [[noreturn]] void cutBackToSource(const FileStream &source, std::int64_t start);
+    [[noreturn]] void cutBackToSource(const FileStream &source, std::int64_t start, std::uint64_t size);
 
     FileStream &archive_;
     std::int64_t position_;

@@ -105,10 +105,14 @@ private:
     void extract(std::size_t i)
     {
         const ArchiveEntry &entry = *selection_[i];
-        ExtractionPath path = ExtractionPathFor(entry.name);
-        if (!path.Safe())
+        // A name longer than any path this system opens is refused before it is split whole.
+        ExtractionPath path = ExtractionPathFor(entry.name, kNativePathStyle, kMaxPathBytes);
+        if (!path.Safe() && !path.tooLong)
             return settle(i, EntryOutcome::Kind::Refused, path.refusal);
-        if (const std::size_t length = folder_.ShownLength(path.components); length > kMaxPathBytes)
+        if (const std::size_t length = path.tooLong
+                ? folder_.ShownLength({std::string()}) + DecodedNameLength(entry.name)
+                : folder_.ShownLength(path.components);
+            length > kMaxPathBytes)
             return settle(i, EntryOutcome::Kind::Refused,
                           "its name is too long: the path it would be written at is " + std::to_string(length)
                               + " bytes long, and this system opens paths of at most "
@@ -117,6 +121,8 @@ private:
             return settle(i, EntryOutcome::Kind::Refused,
                           "its name differs only by letter case from " + earlier + ", written before it");
         const std::optional<std::int64_t> modified = modificationTime(entry);
+        // On this thread, before any file of this extraction is written in that folder.
+        folder_.RemoveLeftovers(path.components);
         if (writers_ && entry.originalSize <= ExtractionWriters::kLargestQueued)
             return queue(i, std::move(path.components), modified);
         if (writers_) {

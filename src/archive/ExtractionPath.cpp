@@ -1,5 +1,7 @@
 #include "archive/ExtractionPath.h"
 
+#include "platform/WholeFile.h"
+
 #include "text/Cp1252.h"
 #include "text/PathRules.h"
 #include "text/VerbatimPath.h"
@@ -35,7 +37,17 @@ std::string windowsRefusal(std::string_view component)
 
 } // namespace
 
-ExtractionPath ExtractionPathFor(std::string_view name, PathStyle style)
+std::size_t DecodedNameLength(std::string_view name)
+{
+    std::size_t length = 0;
+    for (const char c : name) {
+        const char32_t point = Cp1252CodePoint(static_cast<unsigned char>(c));
+        length += point < 0x80 ? 1 : point < 0x800 ? 2 : 3;
+    }
+    return length;
+}
+
+ExtractionPath ExtractionPathFor(std::string_view name, PathStyle style, std::size_t longestPath)
 {
     if (name.empty())
         return refused("its name is empty");
@@ -45,6 +57,8 @@ ExtractionPath ExtractionPathFor(std::string_view name, PathStyle style)
         return refused("its name holds a drive");
 
     ExtractionPath path;
+    // The bytes of the decoded parts so far, with their separators.
+    std::size_t length = 0;
     std::size_t start = 0;
     for (;;) {
         std::size_t end = start;
@@ -61,9 +75,19 @@ ExtractionPath ExtractionPathFor(std::string_view name, PathStyle style)
             return refused("its name has a '..' component");
         if (component == ".")
             return refused("its name has a '.' component");
+        // Such a file would be taken for the leftover of a killed write, and removed.
+        if (IsWholeFileTemporaryName(component))
+            return refused(
+                "its name has the form of this program's temporary files, which it removes as leftovers");
         if (style == PathStyle::Windows)
             if (std::string why = windowsRefusal(component); !why.empty())
                 return refused(std::move(why));
+        length += (path.components.empty() ? 0 : 1) + DecodedNameLength(component);
+        if (length > longestPath) {
+            ExtractionPath tooLong = refused("its name is too long");
+            tooLong.tooLong = true;
+            return tooLong;
+        }
         path.components.push_back(Cp1252ToUtf8(component));
         if (end == name.size())
             return path;

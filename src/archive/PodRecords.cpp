@@ -61,8 +61,8 @@ void TPODHeader::SetTextField(std::size_t offset, std::string_view text)
 {
     const std::size_t length = std::min(text.size(), kTextFieldSize);
     std::copy_n(text.begin(), length, bytes.begin() + offset);
-    if (length < kTextFieldSize)
-        bytes[offset + length] = 0;
+    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(offset + length),
+              bytes.begin() + static_cast<std::ptrdiff_t>(offset + kTextFieldSize), 0);
 }
 
 std::uint32_t TPODHeader::U32(std::size_t offset) const

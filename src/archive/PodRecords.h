@@ -75,8 +75,8 @@ struct TPODHeader
 
     // An 80-byte text field: the bytes up to the first zero, or all 80 when there is none.
     std::string TextField(std::size_t offset) const;
-    // Fewer than 80 characters are followed by one zero byte and the rest of the field is left
-    // as it was; 80 or more fill the field with their first 80 and no zero byte.
+    // Fewer than 80 characters are followed by zero bytes to the field's end, so that nothing of
+    // an earlier text stays; 80 or more fill the field with their first 80 and no zero byte.
     void SetTextField(std::size_t offset, std::string_view text);
 
     std::uint32_t U32(std::size_t offset) const;

@@ -224,9 +224,13 @@ bool TPOD::open(const std::string &fileName, OpenMode mode)
         } else {
             Stream = std::make_unique<FileStream>(fileName, mode);
         }
+    } catch (const FileOpenError &error) {
+        replacement_.reset();
+        // The caller learns of it when it first needs the stream: the fixed text, then the cause.
+        openFailure_ = std::string(error.what()) + ": " + error.Cause();
+        return false;
     } catch (const Error &error) {
         replacement_.reset();
-        // The caller learns of it when it first needs the stream.
         openFailure_ = error.what();
         return false;
     }
@@ -299,6 +303,25 @@ void TPOD::commit()
     replacement_.reset();
 }
 
+// What killed writes left beside the archive goes, but never a file the list may name: a source
+// is a source, whatever its name.
+void TPOD::removeLeftovers(const std::vector<std::string> &lines)
+{
+    std::vector<std::string> named;
+    for (const std::string &line : lines) {
+        const std::size_t slash = line.find_last_of('\\');
+        std::string name = line.substr(slash == std::string::npos ? 0 : slash + 1);
+        // Sources are found without regard to letter case.
+        for (char &c : name)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        if (IsWholeFileTemporaryName(name))
+            named.push_back(std::move(name));
+    }
+    if (replacement_)
+        replacement_->RemoveLeftovers(named);
+}
+
 void TPOD::build(const std::string &responseFile, BuildObserver *observer)
 {
     FileStream &archive = stream();
@@ -309,6 +332,7 @@ void TPOD::build(const std::string &responseFile, BuildObserver *observer)
         throw Error(CannotOpenFileMessage(responseFile));
     const std::vector<std::string> lines = LoadResponseFile(responsePath);
     const std::string listName(ExtractFileName(responsePath));
+    removeLeftovers(lines);
     for (const CaseTwin &twin : LinesEqualIgnoringCase(lines)) {
         if (observer)
             observer->Warned(

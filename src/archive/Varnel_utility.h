@@ -69,6 +69,7 @@ private:
     // The stream, or an error naming the archive when there is none.
     FileStream &stream();
     void build(const std::string &responseFile, BuildObserver *observer);
+    void removeLeftovers(const std::vector<std::string> &lines);
     void commit();
 
     std::string fileName_;

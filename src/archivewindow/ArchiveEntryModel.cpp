@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -99,8 +100,10 @@ ArchiveEntryModel::~ArchiveEntryModel() = default;
 void ArchiveEntryModel::buildFolders()
 {
     entryFolder_.resize(entries().size());
-    std::unordered_map<std::string, std::uint32_t> byPath;
-    std::string folded;
+    // A folder is found by its parent and its own name, folded: each part of a path is looked up
+    // once, so that a name costs in proportion to its length, however deep it goes.
+    std::unordered_map<std::string, std::uint32_t> byParentAndName;
+    std::string key;
     // Names of one folder mostly follow each other: the last folder found serves them all.
     std::string_view lastPath;
     std::uint32_t lastFolder = 0;
@@ -110,18 +113,24 @@ void ArchiveEntryModel::buildFolders()
         if (!haveLast || path != lastPath) {
             lastPath = path;
             haveLast = true;
-            // Each folder of the path, from the top, found or made.
+            // Each folder of the path, from the top, found or made; the deepest shown holds the
+            // rest of the path as one part.
             std::uint32_t folder = 0;
             std::size_t start = 0;
             while (start <= path.size() && !path.empty()) {
                 std::size_t end = path.find('\\', start);
-                if (end == std::string_view::npos)
+                if (end == std::string_view::npos || folders_[folder].depth + 1 == kDeepestFolder)
                     end = path.size();
-                foldInto(path.substr(0, end), folded);
-                auto [found, made] = byPath.try_emplace(folded, std::uint32_t(folders_.size()));
+                const std::string_view part = path.substr(start, end - start);
+                key.resize(sizeof folder + part.size());
+                std::memcpy(key.data(), &folder, sizeof folder);
+                for (std::size_t k = 0; k < part.size(); ++k)
+                    key[sizeof folder + k]
+                        = static_cast<char>(FoldCp1252(static_cast<unsigned char>(part[k])));
+                auto [found, made] = byParentAndName.try_emplace(key, std::uint32_t(folders_.size()));
                 if (made) {
                     Folder child;
-                    child.name = path.substr(start, end - start);
+                    child.name = part;
                     child.parent = folder;
                     child.depth = folders_[folder].depth + 1;
                     folders_[folder].allFolders.push_back(found->second);

@@ -28,6 +28,10 @@ class ArchiveEntryModel : public QAbstractItemModel
 public:
     enum Column { NameColumn, SizeColumn, StoredSizeColumn, ModifiedColumn, OffsetColumn, ChecksumColumn, ColumnCount };
 
+    // Folders are shown this deep at most; the deepest holds the rest of a deeper name's folders
+    // as one row named by their whole path. A path of more parts could not be extracted anyway.
+    static constexpr std::uint32_t kDeepestFolder = 128;
+
     // What a set of shown entries adds up to.
     struct Totals
     {

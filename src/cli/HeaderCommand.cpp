@@ -45,6 +45,15 @@ int RunHeader(const std::vector<std::string> &args)
 
     const std::string &archivePath = arguments.operands.front();
     if (!arguments.values.empty()) {
+        // Numbers that do not convert are found before anything is opened, as a build finds them.
+        HeaderTexts given;
+        ApplyHeaderOptions(arguments, given);
+        TPODHeader converted;
+        try {
+            TextsToHeader(given, converted);
+        } catch (const Error &error) {
+            throw UsageError(error.what());
+        }
         const std::string damage = DamageSummary(archivePath);
         EditArchiveHeader(archivePath, [&](HeaderTexts &texts) {
             // The edit goes ahead, as the header is sound; the rest of the archive is not.

@@ -49,6 +49,11 @@ struct MappedWrite
 // the write short, never with a crash.
 MappedWrite WriteFromMapping(FileStream &target, const char *data, std::size_t n);
 
+// Why the file's bytes at offset cannot be read, read there with a plain read: the system's error
+// code, or 0 when they read. A mapped file that could not be read only tells EFAULT; this tells
+// the disk's own error (EIO).
+int ReadErrorAt(const FileStream &file, std::uint64_t offset);
+
 // Cuts the file to the given length (or extends it); false when the system refuses.
 bool SetFileLength(FileStream &file, std::int64_t length);
 

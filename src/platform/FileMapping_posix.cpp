@@ -78,6 +78,17 @@ MappedWrite WriteFromMapping(FileStream &target, const char *data, std::size_t n
     return result;
 }
 
+int ReadErrorAt(const FileStream &file, std::uint64_t offset)
+{
+    char byte = 0;
+    for (;;) {
+        if (::pread(descriptor(file), &byte, 1, static_cast<off_t>(offset)) >= 0)
+            return 0;
+        if (errno != EINTR)
+            return errno;
+    }
+}
+
 bool SetFileLength(FileStream &file, std::int64_t length)
 {
     return ::ftruncate(descriptor(file), static_cast<off_t>(length)) == 0;

@@ -89,6 +89,19 @@ void ReleaseReservedSpace(FileStream &)
 
 // Windows has no call that starts writing part of a file without waiting for it; the final flush
 // (FlushFileBuffers) writes everything.
+int ReadErrorAt(const FileStream &file, std::uint64_t offset)
+{
+    char byte = 0;
+    DWORD got = 0;
+    OVERLAPPED at {};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    if (::ReadFile(reinterpret_cast<HANDLE>(file.NativeHandle()), &byte, 1, &got, &at))
+        return 0;
+    const DWORD error = ::GetLastError();
+    return error == ERROR_HANDLE_EOF ? 0 : static_cast<int>(error);
+}
+
 void StartWriteBack(FileStream &, std::int64_t, std::int64_t)
 {
 }

@@ -115,22 +115,54 @@ std::string setUp(int fd, OpenMode mode, FileStatus &status)
 
 } // namespace
 
+namespace {
+
+// Whether path names the open file. Checked once its lock is held: another program may have put
+// a new file at the name between the open and the lock (a build does), and what is written to
+// the old one then would be lost with it.
+bool stillNamed(int fd, const std::string &path)
+{
+    struct stat opened
+    {
+    };
+    struct stat named
+    {
+    };
+    return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev
+        && opened.st_ino == named.st_ino;
+}
+
+// Times a writer opens the file again when it finds another at the name once its lock is held.
+constexpr int kOpenAttempts = 5;
+
+} // namespace
+
 FileStream::Opening FileStream::open(OpenMode mode)
 {
-    if (mode == OpenMode::CreateExclusive || mode == OpenMode::UpdateShared)
+    const bool writes = mode == OpenMode::CreateExclusive || mode == OpenMode::UpdateShared;
+    if (writes)
         posix::IgnoreFileSizeSignal();
-    const int fd = ::open(path_.c_str(), openFlags(mode), 0666);
-    if (fd < 0) {
-        refusal_ = refusalText(errno);
-        return errno == ENOENT || errno == ENOTDIR ? Opening::Absent : Opening::Refused;
+    for (int attempt = 1;; ++attempt) {
+        const int fd = ::open(path_.c_str(), openFlags(mode), 0666);
+        if (fd < 0) {
+            refusal_ = refusalText(errno);
+            return errno == ENOENT || errno == ENOTDIR ? Opening::Absent : Opening::Refused;
+        }
+        refusal_ = setUp(fd, mode, opened_);
+        if (refusal_.empty() && writes && !stillNamed(fd, path_)) {
+            ::close(fd);
+            if (attempt < kOpenAttempts)
+                continue;
+            refusal_ = "another program keeps replacing it";
+            return Opening::Refused;
+        }
+        if (!refusal_.empty()) {
+            ::close(fd);
+            return Opening::Refused;
+        }
+        handle_ = fd;
+        return Opening::Opened;
     }
-    refusal_ = setUp(fd, mode, opened_);
-    if (!refusal_.empty()) {
-        ::close(fd);
-        return Opening::Refused;
-    }
-    handle_ = fd;
-    return Opening::Opened;
 }
 
 FileStream::~FileStream()

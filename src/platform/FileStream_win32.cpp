@@ -28,6 +28,10 @@ Access accessFor(OpenMode mode)
         // existing hidden or system file would be refused by it.
         return {GENERIC_READ | GENERIC_WRITE, 0, OPEN_ALWAYS};
     case OpenMode::UpdateShared:
+        // Deletion is not shared: nobody can remove the file or rename another over it while it
+        // is open, and the sharing is settled by the open itself, so the name leads to the file
+        // opened for as long as it is written (on POSIX, where a lock follows the open, the name
+        // is checked once the lock is held).
         return {GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING};
     case OpenMode::ReadShared:
         return {GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING};

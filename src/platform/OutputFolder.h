@@ -34,6 +34,13 @@ public:
     void WriteFile(const std::vector<std::string> &components, bool overwrite,
                    std::optional<std::int64_t> modified, const ContentProducer &produce);
 
+    // Removes the files that killed writes of this program left (see IsWholeFileTemporaryName) in
+    // the folder a file at components would be written in, creating the folders on the way as a
+    // write would. Each folder is cleared once for the object's life, before the first file is
+    // written in it, so that no write of this object is at work there. Never throws: a folder
+    // that cannot be made or read is reported by the write.
+    void RemoveLeftovers(const std::vector<std::string> &components) noexcept;
+
 private:
     struct Handles;
     // The system's part of WriteFile.

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <system_error>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -56,7 +58,37 @@ struct OutputFolder::Handles
     posix::Descriptor root;
     std::vector<std::string> openNames;
     std::vector<posix::Descriptor> open;
+    // The folders cleared of leftovers, by device and inode.
+    std::set<std::pair<dev_t, ino_t>> cleared;
+
+    // The folder that holds the file at components, opened (and created) from the last one
+    // opened where their paths agree. A folder deeper than the held ones stays open in passing.
+    int FolderOf(const OutputFolder &output, const std::vector<std::string> &components,
+                 posix::Descriptor &passing);
 };
+
+int OutputFolder::Handles::FolderOf(const OutputFolder &output, const std::vector<std::string> &components,
+                                    posix::Descriptor &passing)
+{
+    const std::size_t depth = components.size() - 1;
+    std::size_t kept = 0;
+    while (kept < depth && kept < openNames.size() && openNames[kept] == components[kept])
+        ++kept;
+    openNames.resize(kept);
+    open.resize(kept);
+    int parent = kept == 0 ? root.Get() : open.back().Get();
+    for (std::size_t i = kept; i < depth; ++i) {
+        const int fd = openSubfolder(parent, components[i], [&] { return output.Shown(components, i + 1); });
+        if (i < kHeldFolders) {
+            open.emplace_back(fd);
+            openNames.push_back(components[i]);
+        } else {
+            passing.Reset(fd);
+        }
+        parent = fd;
+    }
+    return parent;
+}
 
 OutputFolder::OutputFolder(const std::string &path)
     : path_(path)
@@ -75,27 +107,24 @@ OutputFolder::~OutputFolder() = default;
 void OutputFolder::write(const std::vector<std::string> &components, const ContentProducer &produce,
                          const WholeFileOptions &options)
 {
-    const std::size_t depth = components.size() - 1;
-    std::vector<std::string> &names = handles_->openNames;
-    std::vector<posix::Descriptor> &open = handles_->open;
-    std::size_t kept = 0;
-    while (kept < depth && kept < names.size() && names[kept] == components[kept])
-        ++kept;
-    names.resize(kept);
-    open.resize(kept);
     posix::Descriptor passing;
-    int parent = kept == 0 ? handles_->root.Get() : open.back().Get();
-    for (std::size_t i = kept; i < depth; ++i) {
-        const int fd = openSubfolder(parent, components[i], [&] { return Shown(components, i + 1); });
-        if (i < kHeldFolders) {
-            open.emplace_back(fd);
-            names.push_back(components[i]);
-        } else {
-            passing.Reset(fd);
-        }
-        parent = fd;
+    const int folder = handles_->FolderOf(*this, components, passing);
+    posix::WriteWholeFileAt(folder, components.back(), Shown(components), produce, options);
+}
+
+void OutputFolder::RemoveLeftovers(const std::vector<std::string> &components) noexcept
+{
+    try {
+        posix::Descriptor passing;
+        const int folder = handles_->FolderOf(*this, components, passing);
+        struct stat st
+        {
+        };
+        if (::fstat(folder, &st) == 0 && handles_->cleared.emplace(st.st_dev, st.st_ino).second)
+            posix::RemoveLeftoverTemporaryFiles(folder);
+    } catch (...) {
+        // The write that follows meets the same failure and reports it.
     }
-    posix::WriteWholeFileAt(parent, components.back(), Shown(components), produce, options);
 }
 
 } // namespace morvane

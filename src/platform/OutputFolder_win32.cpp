@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <set>
+#include <tuple>
 
 namespace morvane {
 namespace {
@@ -71,7 +73,33 @@ DWORD createFolders(const std::wstring &path)
 struct OutputFolder::Handles
 {
     std::wstring root;
+    // The folders cleared of leftovers, by volume and file index.
+    std::set<std::tuple<DWORD, DWORD, DWORD>> cleared;
+
+    // The path of the folder that holds the file at components, each folder on the way made
+    // when missing, checked to be a plain folder and held in held.
+    std::wstring FolderOf(const OutputFolder &output, const std::vector<std::string> &components,
+                          std::vector<std::unique_ptr<Win32Handle>> &held) const;
 };
+
+std::wstring OutputFolder::Handles::FolderOf(const OutputFolder &output,
+                                             const std::vector<std::string> &components,
+                                             std::vector<std::unique_ptr<Win32Handle>> &held) const
+{
+    std::wstring folder = root;
+    for (std::size_t i = 0; i + 1 < components.size(); ++i) {
+        const auto shownFolder = [&] { return output.Shown(components, i + 1); };
+        folder = joined(folder, components[i]);
+        if (!::CreateDirectoryW(folder.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
+            throw Error("Cannot create folder " + shownFolder() + ": " + SystemErrorText(::GetLastError()));
+        auto handle = std::make_unique<Win32Handle>(openFolder(folder));
+        if (!handle->valid())
+            throw Error("Cannot write below " + shownFolder() + ": " + SystemErrorText(::GetLastError()));
+        checkIsPlainFolder(handle->get(), shownFolder);
+        held.push_back(std::move(handle));
+    }
+    return folder;
+}
 
 OutputFolder::OutputFolder(const std::string &path)
     : path_(path)
@@ -94,21 +122,28 @@ OutputFolder::~OutputFolder() = default;
 void OutputFolder::write(const std::vector<std::string> &components, const ContentProducer &produce,
                          const WholeFileOptions &options)
 {
-    std::wstring folder = handles_->root;
     // Each folder on the way is held open, so that it cannot be swapped for a link meanwhile.
     std::vector<std::unique_ptr<Win32Handle>> held;
-    for (std::size_t i = 0; i + 1 < components.size(); ++i) {
-        const auto shownFolder = [&] { return Shown(components, i + 1); };
-        folder = joined(folder, components[i]);
-        if (!::CreateDirectoryW(folder.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
-            throw Error("Cannot create folder " + shownFolder() + ": " + SystemErrorText(::GetLastError()));
-        auto handle = std::make_unique<Win32Handle>(openFolder(folder));
-        if (!handle->valid())
-            throw Error("Cannot write below " + shownFolder() + ": " + SystemErrorText(::GetLastError()));
-        checkIsPlainFolder(handle->get(), shownFolder);
-        held.push_back(std::move(handle));
-    }
+    const std::wstring folder = handles_->FolderOf(*this, components, held);
     WriteWholeFileAt(joined(folder, components.back()), Shown(components), produce, options);
+}
+
+void OutputFolder::RemoveLeftovers(const std::vector<std::string> &components) noexcept
+{
+    try {
+        std::vector<std::unique_ptr<Win32Handle>> held;
+        const std::wstring folder = handles_->FolderOf(*this, components, held);
+        Win32Handle own(held.empty() ? openFolder(folder) : INVALID_HANDLE_VALUE);
+        const HANDLE handle = held.empty() ? own.get() : held.back()->get();
+        BY_HANDLE_FILE_INFORMATION info {};
+        if (handle == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(handle, &info))
+            return;
+        if (handles_->cleared.emplace(info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow)
+                .second)
+            RemoveLeftoverTemporaryFiles(folder.ends_with(L'\\') ? folder : folder + L'\\');
+    } catch (...) {
+        // The write that follows meets the same failure and reports it.
+    }
 }
 
 } // namespace morvane

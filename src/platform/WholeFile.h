@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace morvane {
 
@@ -75,8 +76,7 @@ class FileStream;
 //
 // The target, when it is a regular file, is held exclusively meanwhile (as OpenMode::HoldExclusive
 // holds a file), so that nobody else opens it to read or edit it while it is about to be replaced.
-// A symbolic link at the name is replaced, its target left alone. Leftovers of writes killed
-// between two steps are removed from the folder first.
+// A symbolic link at the name is replaced, its target left alone.
 class ReplacementFile
 {
 public:
@@ -89,6 +89,10 @@ public:
 
     // Whether something was at the name when the object was made.
     bool TargetExisted() const;
+    // Removes from the target's folder the files that writes killed between two steps left
+    // behind (see IsWholeFileTemporaryName), except those named in spared (letter case ignored):
+    // the files a build is about to read stay, whatever their names. Never throws.
+    void RemoveLeftovers(const std::vector<std::string> &spared);
     // A stream on the new file, open for reading and writing. Destroy it before Commit().
     std::unique_ptr<FileStream> OpenStream();
     // Gives the new file its permissions (options.keepPermissions), flushes it to the disk
@@ -103,9 +107,10 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// Whether a file name is one that a whole-file write gives its new file for an instant: such
-// files are never listed as files of the user's (a killed program may leave one behind until the
-// next write in that folder removes it).
+// Whether a file name is one that a whole-file write gives its new file for an instant: a
+// reserved prefix, a random part and a checksum of it, so that a name the user chose is not
+// taken for one. Such files are never listed as files of the user's (a killed program may leave
+// one behind until the next write in that folder removes it), and extraction never writes one.
 bool IsWholeFileTemporaryName(std::string_view name);
 
 } // namespace morvane

@@ -209,7 +209,7 @@ void writeNamed(int folder, const std::string &name, const std::string &shown, c
 
 } // namespace
 
-void RemoveLeftoverTemporaryFiles(int folder)
+void RemoveLeftoverTemporaryFiles(int folder, const std::vector<std::string> &spared)
 {
     const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listed < 0)
@@ -220,7 +220,7 @@ void RemoveLeftoverTemporaryFiles(int folder)
         return;
     }
     while (const dirent *entry = ::readdir(entries)) {
-        if (!IsWholeFileTemporaryName(entry->d_name))
+        if (!IsWholeFileTemporaryName(entry->d_name) || IsNameAmong(entry->d_name, spared))
             continue;
         // Only a regular file that nobody holds: a writer still at work keeps its file locked.
         Descriptor leftover(::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -433,7 +433,6 @@ ReplacementFile::ReplacementFile(const std::string &path, const WholeFileOptions
     if (!state_->folder.Valid())
         throw cannotReplace(path, errno);
     holdTarget(*state_);
-    posix::RemoveLeftoverTemporaryFiles(state_->folder.Get());
     createNew(*state_);
 }
 
@@ -447,6 +446,11 @@ ReplacementFile::~ReplacementFile()
 bool ReplacementFile::TargetExisted() const
 {
     return state_->existed;
+}
+
+void ReplacementFile::RemoveLeftovers(const std::vector<std::string> &spared)
+{
+    posix::RemoveLeftoverTemporaryFiles(state_->folder.Get(), spared);
 }
 
 std::unique_ptr<FileStream> ReplacementFile::OpenStream()

@@ -77,32 +77,32 @@ std::wstring temporaryBeside(const std::wstring &target)
     return folderOf(target) + WideFromUtf8(TemporaryName());
 }
 
-// Removes the temporary files of whole-file writes killed at the wrong moment; a file that its
-// writer still has open refuses the deletion and stays.
-void removeLeftovers(const std::wstring &target)
+} // namespace
+
+// A file that its writer still has open refuses the deletion and stays.
+void RemoveLeftoverTemporaryFiles(const std::wstring &folder, const std::vector<std::string> &spared)
 {
-    const std::wstring folder = folderOf(target);
     WIN32_FIND_DATAW found {};
     const HANDLE search = ::FindFirstFileExW((folder + L".morvane-*").c_str(), FindExInfoBasic, &found,
                                              FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE)
         return;
     do {
-        if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0
-            && IsWholeFileTemporaryName(Utf8FromWide(found.cFileName)))
+        if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+            continue;
+        const std::string name = Utf8FromWide(found.cFileName);
+        if (IsWholeFileTemporaryName(name) && !IsNameAmong(name, spared))
             ::DeleteFileW((folder + found.cFileName).c_str());
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
 }
-
-} // namespace
 
 void WriteWholeFile(const std::string &path, const ContentProducer &produce, const WholeFileOptions &options)
 {
     if (path.empty() || path.back() == '\\' || path.back() == '/')
         throw WholeFileError(Cause::Other, CannotCreateFileMessage(path) + ": it names a folder");
     const std::wstring target = WidePathFromUtf8(path);
-    removeLeftovers(target);
+    RemoveLeftoverTemporaryFiles(folderOf(target));
     WriteWholeFileAt(target, path, produce, options);
 }
 
@@ -206,7 +206,6 @@ ReplacementFile::ReplacementFile(const std::string &path, const WholeFileOptions
             }
         }
     }
-    removeLeftovers(state.target);
     HANDLE created = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 16 && created == INVALID_HANDLE_VALUE; ++attempt) {
         state.temporary = temporaryBeside(state.target);
@@ -231,6 +230,11 @@ ReplacementFile::~ReplacementFile()
 bool ReplacementFile::TargetExisted() const
 {
     return state_->existed;
+}
+
+void ReplacementFile::RemoveLeftovers(const std::vector<std::string> &spared)
+{
+    RemoveLeftoverTemporaryFiles(folderOf(state_->target), spared);
 }
 
 std::unique_ptr<FileStream> ReplacementFile::OpenStream()

@@ -56,8 +56,8 @@ TEST_F(HeaderEdit, ShowsTheArchivesValuesAndRewritesOnlyTheHeader)
     EXPECT_EQ(header.Description(), "Neuve");
     EXPECT_EQ(header.Priority(), 16);
     EXPECT_EQ(header.Version(), 7);
-    // The old description's bytes after the new text's zero byte stay as they were.
-    EXPECT_EQ(after.substr(8 + 6, 14), before.substr(8 + 6, 14));
+    // Nothing of the old description stays after the new text: zeros to the field's end.
+    EXPECT_EQ(after.substr(8 + 5, 75), std::string(75, '\0'));
 }
 
 // The header of a damaged archive is still edited, with the damage in the dialog's title; a

@@ -316,8 +316,14 @@ TEST_F(ArchiveCommands, AHeaderEditRefusesAnArchiveABuildHolds)
     const std::string archive = dir / "list.POD";
     EditDuringBuild observer(archive);
     CreateArchive(dir / "list.txt", archive, {"Built", "1", "2", "", ""}, &observer);
-    EXPECT_EQ(observer.editError, "Cannot open file " + archive);
-    EXPECT_EQ(observer.readError, "Cannot open file " + archive);
+    // The new archive has no name yet, and the old one is the build's.
+    EXPECT_EQ(observer.editError, "Cannot open file " + archive + ": not found");
+    EXPECT_EQ(observer.readError, "Cannot open file " + archive + ": not found");
+    BuildArchive();
+    EditDuringBuild again(archive);
+    CreateArchive(dir / "list.txt", archive, {"Built", "1", "2", "", ""}, &again);
+    EXPECT_EQ(again.editError, "Cannot open file " + archive + ": in use by another program");
+    EXPECT_EQ(again.readError, "Cannot open file " + archive + ": in use by another program");
     EXPECT_EQ(ReadArchiveHeader(archive), (HeaderTexts {"Built", "1", "2", "", ""}));
 }
 
@@ -368,9 +374,11 @@ TEST_F(ArchiveCommands, EditRewritesOnlyTheHeaderFields)
 {
     const std::string archive = BuildArchive({"A longer description", "1", "2", "Author", "Copy"});
     std::string before = ReadFile(archive);
-    // Fields without a name keep whatever the file held.
+    // Fields without a name keep whatever the file held, and so does a text field not edited,
+    // even with bytes after its text's end.
     for (const std::size_t at : {4u, 92u, 268u, 276u, 284u})
         before[at] = '\x5A';
+    before.replace(104 + 7, 4, "tail");
     WriteFile(archive, before);
 
     EditArchiveHeader(archive, [](HeaderTexts &texts) {
@@ -383,7 +391,8 @@ TEST_F(ArchiveCommands, EditRewritesOnlyTheHeaderFields)
     const std::string after = ReadFile(archive);
     ASSERT_EQ(after.size(), before.size());
     std::string expected = before;
-    expected.replace(8, 6, std::string("Short\0", 6)); // the old text's tail stays after the zero
+    // The edited field holds the new text and zeros to its end, as a new build writes it.
+    expected.replace(8, 80, "Short" + std::string(75, '\0'));
     expected.replace(100, 4, std::string("\xF9\xFF\xFF\xFF", 4));
     EXPECT_EQ(after, expected);
 

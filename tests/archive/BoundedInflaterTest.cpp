@@ -77,6 +77,61 @@ INSTANTIATE_TEST_SUITE_P(Streams, BoundedInflaterFeed,
                                          FeedCase {"ZlibByByte", true, 1}, FeedCase {"ZlibBySeven", true, 7}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Raw streams whose first two bytes happen to make a valid zlib header: read as zlib they fail,
+// and the raw reading gives them.
+struct LookAlikeCase
+{
+    const char *name;
+    std::string stream;
+    std::string original;
+};
+
+class BoundedInflaterLookAlike : public testing::TestWithParam<LookAlikeCase>
+{
+};
+
+TEST_P(BoundedInflaterLookAlike, IsReadAsRawDeflate)
+{
+    for (const std::size_t chunk : {std::size_t {1}, std::size_t {3}, std::size_t {1} << 20})
+        EXPECT_EQ(inflate(GetParam().stream, GetParam().original.size(), chunk), GetParam().original)
+            << "fed " << chunk << " bytes at a time";
+}
+
+// A stored block of the given bytes, then an empty final block of fixed codes.
+std::string storedThenEnd(const std::string &bytes)
+{
+    const auto length = static_cast<std::uint16_t>(bytes.size());
+    std::string stream = {'\x78', static_cast<char>(length & 0xFF), static_cast<char>(length >> 8),
+                          static_cast<char>(~length & 0xFF), static_cast<char>((~length >> 8) & 0xFF)};
+    return stream + bytes + std::string("\x03\x00", 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, BoundedInflaterLookAlike,
+    testing::Values(LookAlikeCase {"OneLetter", std::string("\x78\x01\x00\xFE\xFF\x41\x03\x00", 8), "A"},
+                    // 78 9C is the header zlib writes by default.
+                    LookAlikeCase {"DefaultZlibHeader", storedThenEnd(std::string(156, 'q')),
+                                   std::string(156, 'q')},
+                    LookAlikeCase {"LongerThanAChunk", storedThenEnd(test::PatternBytes(0x9C + 256 * 0xFE)),
+                                   test::PatternBytes(0x9C + 256 * 0xFE)}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// When neither reading gives the claim, the error is the zlib reading's, which the header chose.
+TEST(BoundedInflater, AStreamNeitherReadingTakesIsJudgedAsItsHeaderSays)
+{
+    const std::string text = original();
+    std::string stream = test::Deflate(text, true);
+    stream[stream.size() - 1] ^= 1; // the checksum at the end
+    try {
+        inflate(stream, text.size(), 4096);
+        FAIL() << "accepted";
+    } catch (const InflateError &error) {
+        EXPECT_EQ(error.What(), InflateError::Kind::Corrupt);
+        // The raw reading fails at its first block, having given nothing.
+        EXPECT_GT(error.Produced(), text.size() / 2) << "the zlib reading failed only near its end";
+    }
+}
+
 TEST(BoundedInflater, NothingStoredIsAnEmptyFile)
 {
     EXPECT_EQ(inflate("", 0, 1), "");

@@ -1,5 +1,6 @@
 #include "archive/ExtractionPath.h"
 #include "CaseName.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,39 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase {"longer_part", kTooLongPart.c_str(), kW, {}, "longer than 255 characters"},
         NameCase {"posix_longer_part", kTooLongPart.c_str(), kP, {}, "longer than 255 characters"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The length is measured as the name is split: the longest path asked for is kept, a byte more is
+// refused, and a name of millions of parts is refused without its parts being made.
+TEST(ExtractionPathLength, IsCheckedWhileTheNameIsSplit)
+{
+    // "é" is two bytes once decoded.
+    const std::string name = "ab\\\xE9\\c";
+    EXPECT_EQ(DecodedNameLength(name), 7u);
+    EXPECT_EQ(ExtractionPathFor(name, kW, 7).components, (std::vector<std::string> {"ab", "\xC3\xA9", "c"}));
+    const ExtractionPath tooLong = ExtractionPathFor(name, kW, 6);
+    EXPECT_TRUE(tooLong.tooLong);
+    EXPECT_FALSE(tooLong.Safe());
+    EXPECT_TRUE(tooLong.components.empty());
+
+    std::string deep;
+    for (int part = 0; part < 1'000'000; ++part)
+        deep += "a\\";
+    deep += "..";
+    const ExtractionPath refused = ExtractionPathFor(deep, kP, 4095);
+    EXPECT_TRUE(refused.tooLong) << "refused once 4095 bytes were passed, before the '..' at the end";
+    EXPECT_EQ(ExtractionPathFor(deep, kP).refusal, "its name has a '..' component");
+}
+
+// A file of that form would be taken for the leftover of a killed write and removed.
+TEST(ExtractionPathTemporary, ANameOfTheTemporaryFilesFormIsRefused)
+{
+    const std::string leftover = test::LeftoverName();
+    for (const std::string &name : {leftover, "sub\\" + leftover, leftover + "\\x"})
+        EXPECT_NE(ExtractionPathFor(name, kP).refusal.find("the form of this program's temporary files"),
+                  std::string::npos)
+            << name;
+    EXPECT_TRUE(ExtractionPathFor(".morvane-notes12345", kW).Safe());
+}
 
 } // namespace
 } // namespace morvane

@@ -94,15 +94,12 @@ TEST(TPODHeader, TextFieldsFollowTheEightyByteRule)
     header.SetAuthor(std::string(81, 'b') + "c");
     EXPECT_EQ(header.Author(), std::string(80, 'b'));
 
-    header.SetCopyright("0123456789");
+    header.SetCopyright(std::string(80, 'z'));
     header.SetCopyright("abc");
     EXPECT_EQ(header.Copyright(), "abc");
-    const std::string field(reinterpret_cast<const char *>(header.bytes.data() + 184), 10);
-    EXPECT_EQ(field,
-              std::string("abc\0"
-                          "456789",
-                          10))
-        << "old bytes after the zero stay";
+    const std::string field(reinterpret_cast<const char *>(header.bytes.data() + 184), 80);
+    EXPECT_EQ(field, "abc" + std::string(77, '\0')) << "nothing of the old text stays after the new one";
+    EXPECT_EQ(header.bytes[264], 0) << "nothing is written past the field";
 }
 
 TEST(TPODHeader, NumbersAreLittleEndianAtTheirOffsets)

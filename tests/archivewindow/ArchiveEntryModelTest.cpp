@@ -264,6 +264,41 @@ TEST_F(EntryModel, DraggedFoldersCarryTheirRowsOnce)
     EXPECT_EQ(entries, (std::vector<std::uint32_t> {0, 1, 2, 3, 4, 5}));
 }
 
+// A name of 32,000 folders (64 KB) is shown as folders down to a bounded depth, the deepest of
+// them named by the rest of its path, so that opening it costs time and memory in proportion to
+// the name, not to its square.
+TEST(EntryModelOfDeepNames, ShowsFoldersDownToABoundedDepth)
+{
+    TempDir dir;
+    std::string folders = "a";
+    for (int part = 1; part < 32'000; ++part)
+        folders += "\\a";
+    WriteFile(dir / "deep.pod", CraftArchive({{folders + "\\x", "1"}, {"A\\a\\b.txt", "2"}}));
+    const ArchiveReader reader(dir / "deep.pod");
+    ArchiveEntryModel model(reader);
+
+    QModelIndex folder = model.index(0, 0);
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.FolderPathAt(folder), "a");
+    const QModelIndex second = model.index(0, 0, folder);
+    ASSERT_EQ(model.rowCount(second), 2) << "a\\a holds a folder and b.txt";
+    EXPECT_EQ(model.index(1, 0, second).data().toString(), "b.txt");
+    std::uint32_t depth = 1;
+    while (model.EntryAt(model.index(0, 0, folder)) == nullptr) {
+        folder = model.index(0, 0, folder);
+        ASSERT_TRUE(folder.isValid());
+        ++depth;
+        ASSERT_LE(depth, ArchiveEntryModel::kDeepestFolder);
+    }
+    EXPECT_EQ(depth, ArchiveEntryModel::kDeepestFolder);
+    // The deepest folder shows the rest of the path, and stands for the whole of it.
+    EXPECT_TRUE(folder.data().toString().startsWith("a\\a\\a"))
+        << folder.data().toString().left(20).toStdString();
+    EXPECT_EQ(model.FolderPathAt(folder), folders);
+    EXPECT_EQ(model.index(0, 0, folder).data().toString(), "x");
+    EXPECT_EQ(model.EntriesOf({model.index(0, 0)}), (std::vector<std::uint32_t> {0, 1}));
+}
+
 TEST(EntryModelOfDamage, AnArchiveWhoseEntriesCannotBeReadHasNoRows)
 {
     TempDir dir;

@@ -99,6 +99,38 @@ TEST_F(CliBuildHeader, HeaderEditRewritesOnlyTheGivenFields)
               "description: New\nversion: 1000\npriority: 1200\nauthor: Someone\ncopyright: Mine\n");
 }
 
+// Text edited out is gone from the file: an edited archive is byte for byte the archive a build
+// with the new texts makes.
+TEST_F(CliBuildHeader, AnEditedTextLeavesNothingOfTheOldOne)
+{
+    ASSERT_EQ(cli({"build", response, "--description", "INTERNAL build for ACME, password hunter2", "--author",
+                   "Someone"})
+                  .exitCode,
+              0);
+    const auto edited = cli({"header", archive, "--description", "Public release"});
+    ASSERT_EQ(edited.exitCode, 0) << edited.err;
+    const std::string after = ReadFile(archive);
+    EXPECT_EQ(after.find("hunter2"), std::string::npos);
+
+    ASSERT_EQ(
+        cli({"build", response, "-o", dir / "fresh.POD", "--description", "Public release", "--author", "Someone"})
+            .exitCode,
+        0);
+    EXPECT_TRUE(after == ReadFile(dir / "fresh.POD"));
+}
+
+// A file the list names is a source, whatever its name: the build never takes it for a leftover
+// of its own.
+TEST_F(CliBuildHeader, ASourceNamedLikeALeftoverIsPacked)
+{
+    const std::string name = test::LeftoverName();
+    WriteFile(dir / name, "a source");
+    WriteFile(response, "A.BIN\r\n" + name + "\r\n");
+    const auto built = cli({"build", response});
+    EXPECT_EQ(built.exitCode, 0) << built.err;
+    EXPECT_EQ(ReadFile(dir / name), "a source");
+}
+
 TEST_F(CliBuildHeader, AHeaderEditOfADamagedArchiveSaysSoAndEditsIt)
 {
     ASSERT_EQ(cli({"build", response}).exitCode, 0);
@@ -147,8 +179,8 @@ TEST_F(CliBuildHeader, ABadNumberInAnEditChangesNothing)
     ASSERT_EQ(cli({"build", response}).exitCode, 0);
     const std::string before = ReadFile(archive);
     const auto result = cli({"header", archive, "--description", "X", "--version", "12 "});
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "morvane-cli: '12 ' is not a valid integer value\n");
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, "morvane-cli: '12 ' is not a valid integer value\nTry 'morvane-cli --help'.\n");
     EXPECT_EQ(ReadFile(archive), before);
 }
 
@@ -265,7 +297,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliUsage,
                                          Usage {"version_not_a_number", {"build", "a.txt", "--version", "abc"}},
                                          Usage {"priority_with_a_tail", {"build", "a.txt", "--priority", "12abc"}},
                                          Usage {"version_too_large", {"build", "a.txt", "--version", "99999999999"}},
-                                         Usage {"header_with_output", {"header", "a.POD", "-o", "b"}}),
+                                         Usage {"header_with_output", {"header", "a.POD", "-o", "b"}},
+                                         // Numbers are checked before the archive is looked for.
+                                         Usage {"header_version_too_large",
+                                                {"header", "a.POD", "--version", "2147483648"}},
+                                         Usage {"header_version_not_a_number", {"header", "a.POD", "--version", "abc"}},
+                                         Usage {"header_priority_with_a_tail", {"header", "a.POD", "--priority", "7x"}}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // An empty or unusable response-file argument is refused before anything is created.
@@ -340,10 +377,10 @@ TEST_F(CliBuildHeader, AFifoNamedLikeAnArchiveIsRefusedWithoutBlocking)
     EXPECT_EQ(built.err, "morvane-cli: Cannot create file " + fifo + ": not a regular file\n");
     const auto shown = cli({"header", fifo});
     EXPECT_EQ(shown.exitCode, 1);
-    EXPECT_EQ(shown.err, "morvane-cli: Cannot open file " + fifo + "\n");
+    EXPECT_EQ(shown.err, "morvane-cli: Cannot open file " + fifo + ": not a regular file\n");
     const auto edited = cli({"header", fifo, "--priority", "5"});
     EXPECT_EQ(edited.exitCode, 1);
-    EXPECT_EQ(edited.err, "morvane-cli: Cannot open file " + fifo + "\n");
+    EXPECT_EQ(edited.err, "morvane-cli: Cannot open file " + fifo + ": not a regular file\n");
 
     // A FIFO as the response file leaves the archive that would be built from it as it was.
     const std::string fifoList = dir / "pipe.txt";
@@ -386,8 +423,33 @@ TEST_F(CliBuildHeader, ABuildAndAHeaderEditExcludeEachOther)
     FileStream build(archive, OpenMode::HoldExclusive);
     const auto edited = cli({"header", archive, "--priority", "5"});
     EXPECT_EQ(edited.exitCode, 1);
-    EXPECT_EQ(edited.err, "morvane-cli: Cannot open file " + archive + "\n");
+    EXPECT_EQ(edited.err, "morvane-cli: Cannot open file " + archive + ": in use by another program\n");
     EXPECT_EQ(cli({"header", archive}).exitCode, 1);
+}
+
+// An archive the user may not write cannot be edited, and the message says why. Run as root, the
+// tool is started as the user nobody.
+TEST_F(CliBuildHeader, EditingAnArchiveTheUserMayNotWriteSaysWhy)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "starts the tool as another user, as setpriv does";
+#else
+    ASSERT_EQ(cli({"build", response}).exitCode, 0);
+    const std::string before = ReadFile(archive);
+    std::filesystem::permissions(dir.Path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read
+                                                 | std::filesystem::perms::group_exec
+                                                 | std::filesystem::perms::others_read
+                                                 | std::filesystem::perms::others_exec);
+    std::filesystem::permissions(archive, std::filesystem::perms::owner_read | std::filesystem::perms::group_read
+                                              | std::filesystem::perms::others_read);
+    const auto edited = ::geteuid() == 0
+        ? test::RunProcess("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", MORVANE_CLI,
+                                                "header", archive, "--priority", "5"})
+        : cli({"header", archive, "--priority", "5"});
+    EXPECT_EQ(edited.exitCode, 1);
+    EXPECT_EQ(edited.err, "morvane-cli: Cannot open file " + archive + ": permission denied\n");
+    EXPECT_EQ(ReadFile(archive), before);
+#endif
 }
 
 // Showing the header only reads, so it works on an archive the user may not write. Run as root,

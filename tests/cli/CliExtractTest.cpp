@@ -68,20 +68,51 @@ TEST_P(CliExtractUnsafeName, IsRefusedAndNothingIsWrittenOutsideTheFolder)
 
 INSTANTIATE_TEST_SUITE_P(
     Names, CliExtractUnsafeName,
-    testing::Values(UnsafeName {"ParentFolder", "..\\evil.txt", "its name has a '..' component"},
-                    UnsafeName {"ParentFolderDeeper", "a\\..\\..\\evil.txt", "its name has a '..' component"},
-                    UnsafeName {"ParentFolderWithSlashes", "a/../../evil.txt",
-                                "its name has a '..' component"},
-                    UnsafeName {"AbsoluteBackslash", "\\evil.txt", "its name is an absolute path"},
-                    UnsafeName {"AbsoluteSlash", "/tmp/evil.txt", "its name is an absolute path"},
-                    UnsafeName {"UncPath", "\\\\server\\share\\evil.txt", "its name is an absolute path"},
-                    UnsafeName {"DriveAndRoot", "C:\\evil.txt", "its name holds a drive"},
-                    UnsafeName {"DriveRelative", "c:evil.txt", "its name holds a drive"},
-                    UnsafeName {"Empty", "", "its name is empty"},
-                    UnsafeName {"EmptyFolderName", "a\\\\evil.txt", "its name has an empty folder name"},
-                    UnsafeName {"FolderOnly", "a\\", "its name ends with a separator"},
-                    UnsafeName {"CurrentFolder", ".", "its name has a '.' component"}),
+    testing::Values(
+        UnsafeName {"ParentFolder", "..\\evil.txt", "its name has a '..' component"},
+        UnsafeName {"ParentFolderDeeper", "a\\..\\..\\evil.txt", "its name has a '..' component"},
+        UnsafeName {"ParentFolderWithSlashes", "a/../../evil.txt", "its name has a '..' component"},
+        UnsafeName {"AbsoluteBackslash", "\\evil.txt", "its name is an absolute path"},
+        UnsafeName {"AbsoluteSlash", "/tmp/evil.txt", "its name is an absolute path"},
+        UnsafeName {"UncPath", "\\\\server\\share\\evil.txt", "its name is an absolute path"},
+        UnsafeName {"DriveAndRoot", "C:\\evil.txt", "its name holds a drive"},
+        UnsafeName {"DriveRelative", "c:evil.txt", "its name holds a drive"},
+        UnsafeName {"Empty", "", "its name is empty"},
+        UnsafeName {"EmptyFolderName", "a\\\\evil.txt", "its name has an empty folder name"},
+        UnsafeName {"FolderOnly", "a\\", "its name ends with a separator"},
+        UnsafeName {"CurrentFolder", ".", "its name has a '.' component"},
+        // A file no later write could tell from one of its own leftovers.
+        UnsafeName {"TemporaryFileName", "sub\\" + test::LeftoverName(),
+                    "its name has the form of this program's temporary files, which it removes as "
+                    "leftovers"}),
     [](const auto &info) { return info.param.label; });
+
+// A file whose name merely starts as this program's temporary files do is the user's: later
+// writes in its folder leave it alone.
+TEST_F(CliExtract, AFileNamedLikeATemporaryIsExtractedAndKept)
+{
+    MakeArchive({{".morvane-notes12345", "notes"}, {".morvane-0123456789", "more notes"}});
+    ASSERT_EQ(Cli({"extract", archive, out.string()}).exitCode, 0);
+    ASSERT_EQ(Cli({"list", archive, "-o", (out / "list.txt").string()}).exitCode, 0);
+    ASSERT_EQ(Cli({"extract", archive, (out / "again").string()}).exitCode, 0);
+    EXPECT_EQ(test::ReadFile((out / ".morvane-notes12345").string()), "notes");
+    EXPECT_EQ(test::ReadFile((out / ".morvane-0123456789").string()), "more notes");
+}
+
+// What a killed extraction left in a folder is removed by the next extraction that writes there.
+TEST_F(CliExtract, RemovesWhatKilledExtractionsLeftInTheFoldersItWrites)
+{
+    MakeArchive({{"a\\f.txt", "f"}});
+    fs::create_directories(out / "a");
+    fs::create_directories(out / "b");
+    const std::string inA = test::LeftoverName();
+    const std::string inB = test::LeftoverName();
+    WriteFile((out / "a" / inA).string(), "half");
+    WriteFile((out / "b" / inB).string(), "half");
+    ASSERT_EQ(Cli({"extract", archive, out.string()}).exitCode, 0);
+    EXPECT_EQ(test::NamesIn(out / "a"), (std::set<std::string> {"f.txt"}));
+    EXPECT_EQ(test::NamesIn(out / "b"), (std::set<std::string> {inB})) << "nothing was written there";
+}
 
 TEST_F(CliExtract, AnExistingFileIsKeptUnlessOverwriteIsGiven)
 {

@@ -1,5 +1,6 @@
 // A rebuild killed or interrupted at any moment: the previous archive or the complete new one,
-// never anything in between, and nothing left behind that the next build does not remove.
+// never anything in between, and nothing left behind that the next build does not remove. The
+// same for an extraction over files already there.
 #include "CliFiles.h"
 #include "TestFiles.h"
 
@@ -153,6 +154,57 @@ TEST_F(CliInterruptedBuild, CtrlCStopsTheBuildAndKeepsThePreviousArchive)
     EXPECT_EQ(WEXITSTATUS(status), 130);
     EXPECT_TRUE(ReadFile(Archive()) == previous);
     EXPECT_EQ(temporaryNames(dir), std::vector<std::string> {});
+}
+
+// Names below the folder, at any depth, that a whole-file write gives its new file for an instant.
+std::vector<std::string> temporaryNamesBelow(const fs::path &folder)
+{
+    std::vector<std::string> found;
+    for (const auto &entry : fs::recursive_directory_iterator(folder))
+        if (entry.path().filename().string().rfind(".morvane-", 0) == 0)
+            found.push_back(entry.path().string());
+    return found;
+}
+
+// An extraction over files already there, killed at any moment, leaves whole files only; what the
+// kills left between two steps, the next extraction into those folders removes.
+TEST(CliInterruptedExtraction, NothingAKillLeavesOutlivesTheNextExtraction)
+{
+    TempDir dir;
+    std::string list;
+    for (int i = 0; i < 150; ++i) {
+        const std::string name = "D" + std::to_string(i % 3) + "/F" + std::to_string(i) + ".BIN";
+        fs::create_directories(dir.Path() / ("D" + std::to_string(i % 3)));
+        WriteFile(dir / name, test::PatternBytes(i % 50 == 7 ? (2 << 20) : 500 + i * 13, i));
+        list += "D" + std::to_string(i % 3) + "\\F" + std::to_string(i) + ".BIN\r\n";
+    }
+    WriteFile(dir / "list.txt", list);
+    ASSERT_EQ(test::Cli({"build", dir / "list.txt"}).exitCode, 0);
+    const std::string archive = dir / "list.POD";
+    const std::string out = dir / "out";
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(test::Cli({"extract", archive, out}).exitCode, 0);
+    const auto extractMicroseconds = std::max<long long>(
+        1000,
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started)
+            .count());
+
+    const char *given = std::getenv("MORVANE_KILL_SEED");
+    const unsigned seed
+        = given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : std::random_device {}();
+    SCOPED_TRACE("MORVANE_KILL_SEED=" + std::to_string(seed) + " repeats these tries");
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<long long> moment(0, extractMicroseconds);
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        const pid_t pid = startCli({"extract", "--overwrite", archive, out});
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+        ::kill(pid, SIGKILL);
+        waitFor(pid);
+    }
+    ASSERT_EQ(test::Cli({"extract", "--overwrite", archive, out}).exitCode, 0);
+    EXPECT_EQ(temporaryNamesBelow(out), std::vector<std::string> {});
+    EXPECT_EQ(test::ReadFile(out + "/D1/F7.BIN"), test::PatternBytes(2 << 20, 7));
 }
 
 } // namespace

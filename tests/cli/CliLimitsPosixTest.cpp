@@ -79,6 +79,29 @@ INSTANTIATE_TEST_SUITE_P(Archives, CliExtractDeepNames,
                              DeepNamesCase {"BelowAFile", 128, 1'900, true, "/out/blocker: Not a directory"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A name of ten million parts (20 MB) is refused as too long without its parts being split out
+// first, and the sound entry beside it is still written.
+TEST(CliExtractDeepName, IsRefusedWithinMemoryAndTheOtherEntryIsWritten)
+{
+    TempDir dir;
+    std::string deep;
+    deep.reserve(20'000'002);
+    for (int part = 0; part < 10'000'000; ++part)
+        deep += "a\\";
+    deep += "f";
+    test::WriteFile(dir / "deep.POD", test::CraftArchive({{deep, "deep"}, {"sound.txt", "sound"}}));
+    deep = {};
+    const fs::path out = dir.Path() / "out";
+
+    const auto result
+        = test::RunLimited(MORVANE_CLI, {"extract", dir / "deep.POD", out.string()}, {300u << 20, 60});
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exitCode, 1) << result.err.substr(0, 2000);
+    EXPECT_NE(result.err.find("its name is too long"), std::string::npos) << result.err.substr(0, 2000);
+    EXPECT_EQ(test::ReadFile((out / "sound.txt").string()), "sound");
+    EXPECT_FALSE(fs::exists(out / "a"));
+}
+
 // Lines whose files are found without regard to case look each folder up once, not once a line:
 // a build of 8,000 such lines from one folder took 11.6 s when every line read the folder again.
 TEST(CliBuildIgnoringCase, LooksEachFolderUpOnce)

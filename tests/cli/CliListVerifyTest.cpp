@@ -332,11 +332,11 @@ TEST(CliHeader, QuotesABadNumberWithItsCharacters)
     {
         ScopedLocale locale("C.UTF-8");
         EXPECT_EQ(Cli({"header", dir / "x.POD", "--version", "\xC3\xA9"}).err,
-                  "morvane-cli: '\xC3\xA9' is not a valid integer value\n");
+                  "morvane-cli: '\xC3\xA9' is not a valid integer value\nTry 'morvane-cli --help'.\n");
     }
     ScopedLocale locale("C");
     EXPECT_EQ(Cli({"header", dir / "x.POD", "--version", "\xC3\xA9"}).err,
-              "morvane-cli: '?' is not a valid integer value\n");
+              "morvane-cli: '?' is not a valid integer value\nTry 'morvane-cli --help'.\n");
 }
 
 struct QuotedCase

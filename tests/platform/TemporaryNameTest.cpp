@@ -17,11 +17,34 @@ TEST(TemporaryName, IsShortAndOfOneLength)
     std::set<std::string> names;
     for (int i = 0; i < 100; ++i) {
         const std::string name = TemporaryName();
-        EXPECT_EQ(name.size(), 19u) << name;
+        EXPECT_EQ(name.size(), 27u) << name;
         EXPECT_TRUE(name.starts_with(".morvane-")) << name;
+        EXPECT_TRUE(IsTemporaryName(name)) << name;
         names.insert(name);
     }
     EXPECT_GT(names.size(), 90u) << "the names repeat";
+}
+
+// Only a name whose mark fits its random part is taken for one: no letter of it can be changed,
+// so neither a name made up to look like one nor one a user edited passes.
+TEST(TemporaryName, AnyLetterChangedMakesAnotherName)
+{
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = TemporaryName();
+        for (std::size_t at = 9; at < name.size(); ++at) {
+            for (const char other : {'a', 'z', '0', '9', '-', 'A'}) {
+                if (name[at] == other)
+                    continue;
+                std::string changed = name;
+                changed[at] = other;
+                EXPECT_FALSE(IsTemporaryName(changed)) << changed << " from " << name;
+            }
+        }
+        EXPECT_FALSE(IsTemporaryName(name.substr(1))) << name;
+        EXPECT_FALSE(IsTemporaryName(name + "x")) << name;
+    }
+    EXPECT_FALSE(IsTemporaryName(".morvane-notes12345"));
+    EXPECT_FALSE(IsTemporaryName(".morvane-0123456789"));
 }
 
 // Extraction writes files on several threads at once: they must not share one generator, which

@@ -318,6 +318,73 @@ TEST(WholeFile, ATargetHeldOpenWithoutDeleteSharingIsLeftAsItWas)
 }
 #endif
 
+// A forged leftover: a name of the leftovers' form with one letter of its random part changed.
+std::string forgedLeftoverName()
+{
+    std::string name = test::LeftoverName();
+    name[9] = name[9] == 'a' ? 'b' : 'a';
+    return name;
+}
+
+// What killed writes left is removed by the next write in the folder; a file of the user's whose
+// name merely starts as theirs do is the user's, and stays.
+TEST(WholeFile, RemovesOnlyWhatItsOwnWritesLeft)
+{
+    TempDir dir;
+    const std::string leftover = test::LeftoverName();
+    const std::string forged = forgedLeftoverName();
+    WriteFile(dir / leftover, "half of a list");
+    for (const std::string &users :
+         {std::string(".morvane-notes12345"), std::string(".morvane-0123456789"), forged})
+        WriteFile(dir / users, "the user's");
+    WriteWholeFile(dir / "list.txt", "new");
+    EXPECT_EQ(NamesIn(dir.Path()),
+              (std::set<std::string> {".morvane-notes12345", ".morvane-0123456789", forged, "list.txt"}));
+}
+
+// A build removes what killed writes left beside its archive, except what its response list names.
+TEST(WholeFile, AReplacementSparesTheNamesItIsGiven)
+{
+    TempDir dir;
+    const std::string named = test::LeftoverName();
+    const std::string other = test::LeftoverName();
+    WriteFile(dir / named, "a source");
+    WriteFile(dir / other, "left by a killed build");
+    {
+        // Its own new file may have a temporary name of its own meanwhile (on Windows).
+        ReplacementFile replacement(dir / "list.POD", {});
+        replacement.RemoveLeftovers({named});
+        EXPECT_FALSE(fs::exists(PathOf(dir / other)));
+    }
+    EXPECT_EQ(NamesIn(dir.Path()), (std::set<std::string> {named}));
+    EXPECT_EQ(ReadFile(dir / named), "a source");
+}
+
+// Extraction writes into a folder that killed extractions may have left files in: each folder it
+// writes a file in is cleared of them, once.
+TEST(OutputFolder, RemovesLeftoversFromTheFoldersItWrites)
+{
+    TempDir dir;
+    const fs::path out = dir.Path() / "out";
+    fs::create_directories(out / "a");
+    fs::create_directories(out / "b");
+    const std::string inA = test::LeftoverName();
+    const std::string inB = test::LeftoverName();
+    const std::string inOut = test::LeftoverName();
+    WriteFile(Utf8Of(out / "a" / inA), "half");
+    WriteFile(Utf8Of(out / "b" / inB), "half");
+    WriteFile(Utf8Of(out / inOut), "half");
+    OutputFolder folder(Utf8Of(out));
+    folder.RemoveLeftovers({"a", "f.txt"});
+    EXPECT_EQ(NamesIn(out / "a"), (std::set<std::string> {}));
+    EXPECT_EQ(NamesIn(out / "b"), (std::set<std::string> {inB})) << "no file is written there";
+    EXPECT_EQ(NamesIn(out), (std::set<std::string> {"a", "b", inOut}));
+    // Once per folder: what appears later is another writer's at work.
+    WriteFile(Utf8Of(out / "a" / inA), "another writer's");
+    folder.RemoveLeftovers({"a", "g.txt"});
+    EXPECT_EQ(NamesIn(out / "a"), (std::set<std::string> {inA}));
+}
+
 TEST(OutputFolder, FilesOfFoldersInAnyOrderLandInTheirOwnFolders)
 {
     TempDir dir;

@@ -1,5 +1,7 @@
 #include "TestFiles.h"
 
+#include "TemporaryName.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -115,6 +117,11 @@ std::string ReadFile(const std::string &path)
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
+}
+
+std::string LeftoverName()
+{
+    return TemporaryName();
 }
 
 std::string PatternBytes(std::size_t size, unsigned seed)

@@ -48,6 +48,9 @@ inline constexpr std::string_view kNewFileLineEnd = "\n";
 #endif
 // Text written with LF line ends, with each LF turned into the line end of a file the program makes.
 std::string NewFileLines(std::string_view text);
+// A name such as a whole-file write gives its new file for an instant, and a killed write leaves
+// behind: each call gives another.
+std::string LeftoverName();
 // Bytes with a recognisable pattern, so that a misplaced copy shows.
 std::string PatternBytes(std::size_t size, unsigned seed = 1);
 std::uint32_t LE32At(std::string_view bytes, std::size_t offset);
