@@ -2,6 +2,7 @@
 
 #include "ArchiveBytes.h"
 #include "ArchiveMaker.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
