@@ -5,6 +5,7 @@
 #   bash scripts/check-naming.sh          the files changed since the merge base with main
 #   bash scripts/check-naming.sh --all    every file
 #   bash scripts/check-naming.sh --fix    renames what it finds (with --all: everywhere)
+#   bash scripts/check-naming.sh --since REV   the files changed since a revision
 #
 # The test command's Linux leg runs it after its build, on the files changed. Without a build
 # folder it configures one with the preset "linux" and generates the headers moc and uic make,
@@ -17,10 +18,11 @@ source scripts/packages.sh
 ensure_packages "${NAMING_PACKAGES[@]}"
 build=${MORVANE_TIDY_BUILD:-build}
 args=()
-for arg in "$@"; do
-    case "$arg" in
-        --all | --fix) args+=("$arg") ;;
-        *) echo "check-naming.sh: unknown argument '$arg' (--all, --fix)" >&2; exit 2 ;;
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --all | --fix) args+=("$1"); shift ;;
+        --since) args+=("$1" "${2:?--since takes a revision}"); shift 2 ;;
+        *) echo "check-naming.sh: unknown argument '$1' (--all, --fix, --since REV)" >&2; exit 2 ;;
     esac
 done
 if [ ! -f "$build/compile_commands.json" ] || ! grep -q '"file": ".*/tests/' "$build/compile_commands.json"; then

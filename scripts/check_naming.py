@@ -92,12 +92,18 @@ def git(root, *args, check=True):
     return result
 
 
-def changed_files(root):
-    """The files changed since the merge base with main, and a sentence saying against what."""
+def changed_files(root, since=None):
+    """The files changed since the merge base with main (or since the given revision), and a
+    sentence saying against what."""
     head = git(root, "rev-parse", "HEAD", check=False).stdout.strip()
     if not head:
         return None, "no commit yet: every file"
     base = ""
+    if since:
+        base = git(root, "rev-parse", "--verify", since).stdout.strip()
+        names = git(root, "diff", "--name-only", "--diff-filter=d", base).stdout.splitlines()
+        names += git(root, "ls-files", "--others", "--exclude-standard").stdout.splitlines()
+        return sorted(set(names)), "the files changed since " + since
     for main in ("origin/main", "main"):
         result = git(root, "merge-base", "HEAD", main, check=False)
         if result.returncode == 0:
@@ -177,6 +183,7 @@ def main():
     parser.add_argument("build")
     parser.add_argument("--all", action="store_true", help="check every file, not only the changed ones")
     parser.add_argument("--fix", action="store_true", help="rename what the rule wants renamed")
+    parser.add_argument("--since", help="check the files changed since this revision")
     parser.add_argument("--jobs", type=int, default=2)
     args = parser.parse_args()
     root = git(".", "rev-parse", "--show-toplevel").stdout.strip()
@@ -187,7 +194,7 @@ def main():
     if args.all:
         units, what = sorted(database), "every file"
     else:
-        changed, what = changed_files(root)
+        changed, what = changed_files(root, args.since)
         units = sorted(database) if changed is None else units_for(changed, database, root)
     print("check-naming: %s, %d translation units" % (what, len(units)), flush=True)
     if not units:

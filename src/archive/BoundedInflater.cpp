@@ -79,17 +79,17 @@ struct BoundedInflater::Reading
     Reading(const Reading &) = delete;
     Reading &operator=(const Reading &) = delete;
 
-    bool done() const { return complete || failure.has_value(); }
+    bool Done() const { return complete || failure.has_value(); }
 
     // Inflates the input, passing each piece of output to emit, and returns how much of the input
     // it took: all of it, unless stop() said so after a piece. After the stream's end, or a
     // failure, the rest of the input is ignored. Output the stream holds for want of room is
     // passed on too, also when no input is given.
-    std::size_t run(const unsigned char *in, std::size_t size, const Sink &emit,
+    std::size_t Run(const unsigned char *in, std::size_t size, const Sink &emit,
                     const std::function<bool()> &stop)
     {
         std::size_t taken = 0;
-        while (!done()) {
+        while (!Done()) {
             const auto take
                 = static_cast<uInt>(std::min<std::size_t>(size - taken, std::numeric_limits<uInt>::max()));
             z.next_in = const_cast<Bytef *>(in + taken);
@@ -123,7 +123,7 @@ struct BoundedInflater::Reading
             if (stop && stop())
                 return taken;
         }
-        return done() ? size : taken;
+        return Done() ? size : taken;
     }
 };
 
@@ -175,9 +175,9 @@ void BoundedInflater::Feed(const char *bytes, std::size_t size, const Sink &sink
     }
     if (alternative_)
         return feedBoth(in, size, sink);
-    if (reading_->done() && !reading_->failure)
+    if (reading_->Done() && !reading_->failure)
         return; // bytes stored after the stream's end are ignored
-    reading_->run(in, size, sink, nullptr);
+    reading_->Run(in, size, sink, nullptr);
     if (reading_->failure)
         fail();
 }
@@ -187,9 +187,9 @@ void BoundedInflater::feedBoth(const unsigned char *in, std::size_t size, const 
     Reading &zlib = *reading_;
     Reading &raw = *alternative_;
     const auto full = [&] { return zlib.held.size() + raw.held.size() >= kHeldMost; };
-    const std::size_t zlibTook = zlib.run(
+    const std::size_t zlibTook = zlib.Run(
         in, size, [&](const char *out, std::size_t n) { zlib.held.append(out, n); }, full);
-    const std::size_t rawTook = raw.run(
+    const std::size_t rawTook = raw.Run(
         in, size, [&](const char *out, std::size_t n) { raw.held.append(out, n); }, full);
     if (zlib.failure && raw.failure) {
         alternative_.reset();
@@ -214,8 +214,8 @@ void BoundedInflater::settle(const unsigned char *rest, std::size_t size, const 
     reading_->held = {};
     if (!held.empty())
         sink(held.data(), held.size());
-    if (!reading_->done())
-        reading_->run(rest, size, sink, nullptr);
+    if (!reading_->Done())
+        reading_->Run(rest, size, sink, nullptr);
     if (reading_->failure)
         fail();
 }

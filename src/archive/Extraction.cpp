@@ -121,16 +121,20 @@ private:
             return settle(i, EntryOutcome::Kind::Refused,
                           "its name differs only by letter case from " + earlier + ", written before it");
         const std::optional<std::int64_t> modified = modificationTime(entry);
-        // On this thread, before any file of this extraction is written in that folder.
-        folder_.RemoveLeftovers(path.components);
         if (writers_ && entry.originalSize <= ExtractionWriters::kLargestQueued)
             return queue(i, std::move(path.components), modified);
         if (writers_) {
             drain();
             queued_.Clear();
         }
+        removeLeftovers(path.components);
         writeHere(i, path.components, modified, options_.overwrite);
     }
+
+    // Clears the entry's folder of what killed writes left there, on this thread, before any file
+    // of this extraction is written in it. Making the folder must wait, as writing the entry
+    // does, for the files queued at names it would take (a file "x" queued before "x\y").
+    void removeLeftovers(const std::vector<std::string> &components) { folder_.RemoveLeftovers(components); }
 
     // Where names that differ by letter case are one file, the earlier name a new one would land
     // on, when they are spelled differently; else empty.
@@ -167,6 +171,7 @@ private:
             drain();
             queued_.Clear();
         }
+        removeLeftovers(components);
         queued_.Add(components);
         const ArchiveEntry &entry = *selection_[i];
         ExtractionJob job {i, std::move(components), modified, {}};

@@ -100,12 +100,12 @@ struct LayoutDescription
 
 namespace layout_table {
 
-constexpr FieldPlace u32At(std::uint32_t at)
+constexpr FieldPlace U32At(std::uint32_t at)
 {
     return {at, 4};
 }
 
-constexpr FieldPlace textAt(std::uint32_t at, std::uint32_t size)
+constexpr FieldPlace TextAt(std::uint32_t at, std::uint32_t size)
 {
     return {at, size};
 }
@@ -114,7 +114,7 @@ using D = LayoutDescription;
 
 // The header of POD3, POD4 and POD5: the same 288 bytes, with dependency and audit records after
 // the names.
-constexpr D pod3LikeHeader(ArchiveLayout layout, std::string_view name, std::uint32_t headerSize)
+constexpr D Pod3LikeHeader(ArchiveLayout layout, std::string_view name, std::uint32_t headerSize)
 {
     D d;
     d.layout = layout;
@@ -122,79 +122,79 @@ constexpr D pod3LikeHeader(ArchiveLayout layout, std::string_view name, std::uin
     d.signature = name;
     d.headerSize = headerSize;
     d.headerChecksum = D::HeaderChecksum::ToHeaderEnd;
-    d.headerChecksumField = u32At(4);
-    d.description = textAt(8, 80);
-    d.count = u32At(88);
-    d.auditCount = u32At(92);
-    d.version = u32At(96);
-    d.priority = u32At(100);
-    d.author = textAt(104, 80);
-    d.copyright = textAt(184, 80);
-    d.dirOffset = u32At(264);
-    d.directoryChecksum = u32At(268);
-    d.namesSize = u32At(272);
-    d.dependencyCount = u32At(276);
-    d.dependencyChecksum = u32At(280);
-    d.auditChecksum = u32At(284);
+    d.headerChecksumField = U32At(4);
+    d.description = TextAt(8, 80);
+    d.count = U32At(88);
+    d.auditCount = U32At(92);
+    d.version = U32At(96);
+    d.priority = U32At(100);
+    d.author = TextAt(104, 80);
+    d.copyright = TextAt(184, 80);
+    d.dirOffset = U32At(264);
+    d.directoryChecksum = U32At(268);
+    d.namesSize = U32At(272);
+    d.dependencyCount = U32At(276);
+    d.dependencyChecksum = U32At(280);
+    d.auditChecksum = U32At(284);
     d.records = D::Records::AfterNames;
     d.dependencyRecordSize = 264;
     d.auditRecordSize = 312;
     d.names = D::Names::SizedBlock;
-    d.entryName = u32At(0);
-    d.storedSize = u32At(4);
-    d.dataOffset = u32At(8);
+    d.entryName = U32At(0);
+    d.storedSize = U32At(4);
+    d.dataOffset = U32At(8);
     return d;
 }
 
-constexpr D pod3()
+constexpr D Pod3()
 {
-    D d = pod3LikeHeader(ArchiveLayout::POD3, "POD3", 288);
+    D d = Pod3LikeHeader(ArchiveLayout::POD3, "POD3", 288);
     d.entrySize = 20;
-    d.time = u32At(12);
-    d.checksum = u32At(16);
+    d.time = U32At(12);
+    d.checksum = U32At(16);
     d.entryChecksum = D::EntryChecksum::OfStoredBytes;
     d.times = D::Times::DosOrUnix;
     return d;
 }
 
-constexpr D pod4Like(ArchiveLayout layout, std::string_view name, std::uint32_t headerSize)
+constexpr D Pod4Like(ArchiveLayout layout, std::string_view name, std::uint32_t headerSize)
 {
-    D d = pod3LikeHeader(layout, name, headerSize);
+    D d = Pod3LikeHeader(layout, name, headerSize);
     d.entrySize = 28;
-    d.originalSize = u32At(12);
-    d.compression = u32At(16);
-    d.time = u32At(20);
-    d.checksum = u32At(24);
+    d.originalSize = U32At(12);
+    d.compression = U32At(16);
+    d.time = U32At(20);
+    d.checksum = U32At(24);
     d.compressed = D::Compressed::WhenLevelNotZero;
     d.entryChecksum = D::EntryChecksum::OfStoredOrOriginalBytes;
     d.times = D::Times::UnixSeconds;
     return d;
 }
 
-constexpr D pod5()
+constexpr D Pod5()
 {
-    D d = pod4Like(ArchiveLayout::POD5, "POD5", 368);
-    d.nextArchive = textAt(288, 80);
+    D d = Pod4Like(ArchiveLayout::POD5, "POD5", 368);
+    d.nextArchive = TextAt(288, 80);
     return d;
 }
 
-constexpr D pod1()
+constexpr D Pod1()
 {
     D d;
     d.layout = ArchiveLayout::POD1;
     d.name = "POD1";
     d.headerSize = 84;
-    d.count = u32At(0);
-    d.description = textAt(4, 80);
+    d.count = U32At(0);
+    d.description = TextAt(4, 80);
     d.entrySize = 40;
     d.names = D::Names::InEntry;
-    d.entryName = textAt(0, 32);
-    d.storedSize = u32At(32);
-    d.dataOffset = u32At(36);
+    d.entryName = TextAt(0, 32);
+    d.storedSize = U32At(32);
+    d.dataOffset = U32At(36);
     return d;
 }
 
-constexpr D pod2()
+constexpr D Pod2()
 {
     D d;
     d.layout = ArchiveLayout::POD2;
@@ -202,67 +202,67 @@ constexpr D pod2()
     d.signature = "POD2";
     d.headerSize = 96;
     d.headerChecksum = D::HeaderChecksum::ToFileEnd;
-    d.headerChecksumField = u32At(4);
-    d.description = textAt(8, 80);
-    d.count = u32At(88);
+    d.headerChecksumField = U32At(4);
+    d.description = TextAt(8, 80);
+    d.count = U32At(88);
     d.records = D::Records::AfterData;
-    d.auditCount = u32At(92);
+    d.auditCount = U32At(92);
     d.auditRecordSize = 312;
     d.entrySize = 20;
     d.names = D::Names::UnsizedBlock;
-    d.entryName = u32At(0);
-    d.storedSize = u32At(4);
-    d.dataOffset = u32At(8);
-    d.time = u32At(12);
-    d.checksum = u32At(16);
+    d.entryName = U32At(0);
+    d.storedSize = U32At(4);
+    d.dataOffset = U32At(8);
+    d.time = U32At(12);
+    d.checksum = U32At(16);
     d.entryChecksum = D::EntryChecksum::OfStoredBytes;
     d.times = D::Times::UnixSeconds;
     return d;
 }
 
-constexpr D epd()
+constexpr D Epd()
 {
     D d;
     d.layout = ArchiveLayout::EPD;
     d.name = "EPD";
     d.signature = "dtxe";
     d.headerSize = 272;
-    d.description = textAt(4, 256);
-    d.count = u32At(260);
-    d.version = u32At(264);
+    d.description = TextAt(4, 256);
+    d.count = U32At(260);
+    d.version = U32At(264);
     d.headerChecksum = D::HeaderChecksum::Unjudged;
-    d.headerChecksumField = u32At(268);
+    d.headerChecksumField = U32At(268);
     d.entrySize = 80;
     d.names = D::Names::InEntry;
-    d.entryName = textAt(0, 64);
-    d.storedSize = u32At(64);
-    d.dataOffset = u32At(68);
-    d.time = u32At(72);
-    d.checksum = u32At(76);
+    d.entryName = TextAt(0, 64);
+    d.storedSize = U32At(64);
+    d.dataOffset = U32At(68);
+    d.time = U32At(72);
+    d.checksum = U32At(76);
     d.entryChecksum = D::EntryChecksum::Unjudged;
     d.times = D::Times::UnixSeconds;
     return d;
 }
 
-constexpr D pod6()
+constexpr D Pod6()
 {
     D d;
     d.layout = ArchiveLayout::POD6;
     d.name = "POD6";
     d.signature = "POD6";
     d.headerSize = 128;
-    d.count = u32At(4);
-    d.version = u32At(8); // the revision
-    d.dirOffset = u32At(12);
-    d.namesSize = u32At(16);
-    d.nextArchive = textAt(20, 80);
+    d.count = U32At(4);
+    d.version = U32At(8); // the revision
+    d.dirOffset = U32At(12);
+    d.namesSize = U32At(16);
+    d.nextArchive = TextAt(20, 80);
     d.entrySize = 24;
     d.names = D::Names::SizedBlock;
-    d.entryName = u32At(0);
-    d.storedSize = u32At(4);
-    d.dataOffset = u32At(8);
-    d.originalSize = u32At(12);
-    d.compression = u32At(16);
+    d.entryName = U32At(0);
+    d.storedSize = U32At(4);
+    d.dataOffset = U32At(8);
+    d.originalSize = U32At(12);
+    d.compression = U32At(16);
     d.compressed = D::Compressed::WhenMethod8;
     return d;
 }
@@ -271,10 +271,10 @@ constexpr D pod6()
 
 // Every layout of the family, in the order of ArchiveLayout.
 inline constexpr std::array<LayoutDescription, kArchiveLayouts> kLayoutTable
-    = {layout_table::pod1(), layout_table::pod2(),
-       layout_table::pod3(), layout_table::pod4Like(ArchiveLayout::POD4, "POD4", 288),
-       layout_table::pod5(), layout_table::pod6(),
-       layout_table::epd()};
+    = {layout_table::Pod1(), layout_table::Pod2(),
+       layout_table::Pod3(), layout_table::Pod4Like(ArchiveLayout::POD4, "POD4", 288),
+       layout_table::Pod5(), layout_table::Pod6(),
+       layout_table::Epd()};
 
 constexpr bool LayoutTableFollowsTheEnum()
 {

@@ -82,8 +82,8 @@ struct FaultyArchive
     std::string bytes;
     MadeOffsets offsets;
 
-    std::string size() const { return std::to_string(bytes.size()); }
-    std::uint32_t entry(std::size_t i) const { return offsets.entries[i]; }
+    std::string Size() const { return std::to_string(bytes.size()); }
+    std::uint32_t Entry(std::size_t i) const { return offsets.entries[i]; }
 };
 
 FaultyArchive makeThreeFiles(ArchiveLayout layout)
@@ -110,7 +110,7 @@ struct LayoutFault
 
 const std::vector<LayoutFault> &layoutFaults()
 {
-    static const std::vector<LayoutFault> all = {
+    static const std::vector<LayoutFault> kAll = {
         {"HeaderCutShort", [](const LayoutFacts &, ArchiveLayout l) { return l != ArchiveLayout::POD1; },
          [](FaultyArchive &m) {
              m.bytes.resize(m.facts.headerSize - 1);
@@ -124,7 +124,7 @@ const std::vector<LayoutFault> &layoutFaults()
              PutLE32(m.bytes, *m.facts.countAt, 0x10000000);
              return "the directory of 268435456 entries ("
                  + std::to_string(std::uint64_t {m.offsets.entrySize} * 0x10000000) + " bytes at offset "
-                 + std::to_string(m.offsets.directory) + ") runs past the end of the file (" + m.size()
+                 + std::to_string(m.offsets.directory) + ") runs past the end of the file (" + m.Size()
                  + " bytes)";
          },
          true},
@@ -142,7 +142,7 @@ const std::vector<LayoutFault> &layoutFaults()
              const auto past = static_cast<std::uint32_t>(m.bytes.size() + 100);
              PutLE32(m.bytes, *m.facts.dirOffsetAt, past);
              return "the directory offset " + std::to_string(past) + " lies past the end of the file ("
-                 + m.size() + " bytes)";
+                 + m.Size() + " bytes)";
          },
          true},
         {"DirectoryInTheHeader",
@@ -165,13 +165,13 @@ const std::vector<LayoutFault> &layoutFaults()
          [](FaultyArchive &m) {
              PutLE32(m.bytes, *m.facts.namesSizeAt, 100000);
              return "the names block (100000 bytes at offset " + std::to_string(m.offsets.names)
-                 + ") runs past the end of the file (" + m.size() + " bytes)";
+                 + ") runs past the end of the file (" + m.Size() + " bytes)";
          },
          true},
         {"NameOffsetOutside", [](const LayoutFacts &, ArchiveLayout l) { return !namesInTheEntries(l); },
          [](FaultyArchive &m) {
              const std::uint32_t outside = m.offsets.namesSize + 3;
-             PutLE32(m.bytes, m.entry(1) + m.facts.nameField, outside);
+             PutLE32(m.bytes, m.Entry(1) + m.facts.nameField, outside);
              return "entry 2: its name offset " + std::to_string(outside) + " lies outside the names block ("
                  + std::to_string(m.offsets.namesSize) + " bytes)";
          },
@@ -179,12 +179,12 @@ const std::vector<LayoutFault> &layoutFaults()
         {"NameWithoutItsZero", [](const LayoutFacts &, ArchiveLayout l) { return l != ArchiveLayout::POD1; },
          [](FaultyArchive &m) {
              if (namesInTheEntries(m.layout)) {
-                 m.bytes.replace(m.entry(2), m.facts.nameFieldSize, m.facts.nameFieldSize, 'X');
+                 m.bytes.replace(m.Entry(2), m.facts.nameFieldSize, m.facts.nameFieldSize, 'X');
                  return "entry 3: its name fills its " + std::to_string(m.facts.nameFieldSize)
                      + "-byte field without a zero byte";
              }
              // Everything from the last name to the end of the names block.
-             const std::uint32_t nameAt = test::GetLE32(m.bytes, m.entry(2) + m.facts.nameField);
+             const std::uint32_t nameAt = test::GetLE32(m.bytes, m.Entry(2) + m.facts.nameField);
              const std::uint32_t from = m.offsets.names + nameAt;
              m.bytes.replace(from, m.offsets.names + m.offsets.namesSize - from,
                              m.offsets.names + m.offsets.namesSize - from, 'X');
@@ -195,25 +195,25 @@ const std::vector<LayoutFault> &layoutFaults()
         {"DataPastTheEnd", [](const LayoutFacts &, ArchiveLayout l) { return l != ArchiveLayout::POD1; },
          [](FaultyArchive &m) {
              const auto past = static_cast<std::uint32_t>(m.bytes.size() + 1);
-             PutLE32(m.bytes, m.entry(1) + m.facts.dataOffsetAt, past);
+             PutLE32(m.bytes, m.Entry(1) + m.facts.dataOffsetAt, past);
              return "entry 2 (SUB\\B.BIN): its data (10 bytes at offset " + std::to_string(past)
                  + ") lies outside the contents, which run from " + std::to_string(m.facts.headerSize)
-                 + " to the end of the file (" + m.size() + " bytes)";
+                 + " to the end of the file (" + m.Size() + " bytes)";
          },
          true},
         {"DataInTheHeader", [](const LayoutFacts &, ArchiveLayout l) { return l != ArchiveLayout::POD1; },
          [](FaultyArchive &m) {
-             PutLE32(m.bytes, m.entry(0) + m.facts.dataOffsetAt, 2);
+             PutLE32(m.bytes, m.Entry(0) + m.facts.dataOffsetAt, 2);
              return "entry 1 (A.BIN): its data (5 bytes at offset 2) lies outside the contents, which run "
                     "from "
-                 + std::to_string(m.facts.headerSize) + " to the end of the file (" + m.size() + " bytes)";
+                 + std::to_string(m.facts.headerSize) + " to the end of the file (" + m.Size() + " bytes)";
          },
          true},
         {"SizeThatWrapsAround", [](const LayoutFacts &, ArchiveLayout l) { return l != ArchiveLayout::POD1; },
          [](FaultyArchive &m) {
-             PutLE32(m.bytes, m.entry(0) + m.facts.storedSizeAt, 0xFFFFFFFF);
+             PutLE32(m.bytes, m.Entry(0) + m.facts.storedSizeAt, 0xFFFFFFFF);
              if (m.facts.originalSizeAt)
-                 PutLE32(m.bytes, m.entry(0) + *m.facts.originalSizeAt, 0xFFFFFFFF);
+                 PutLE32(m.bytes, m.Entry(0) + *m.facts.originalSizeAt, 0xFFFFFFFF);
              return "entry 1 (A.BIN): its data (4294967295 bytes at offset "
                  + std::to_string(m.offsets.data[0]) + ") lies outside the contents";
          },
@@ -221,7 +221,7 @@ const std::vector<LayoutFault> &layoutFaults()
         {"DataOverlappingAnEntrys",
          [](const LayoutFacts &, ArchiveLayout l) { return l != ArchiveLayout::POD1; },
          [](FaultyArchive &m) {
-             PutLE32(m.bytes, m.entry(1) + m.facts.dataOffsetAt, m.offsets.data[0]);
+             PutLE32(m.bytes, m.Entry(1) + m.facts.dataOffsetAt, m.offsets.data[0]);
              return "entry 2 (SUB\\B.BIN): its data (10 bytes at offset " + std::to_string(m.offsets.data[0])
                  + ") overlaps the data of entry 1 (A.BIN)";
          },
@@ -229,7 +229,7 @@ const std::vector<LayoutFault> &layoutFaults()
         {"DataOverlappingTheDirectory",
          [](const LayoutFacts &, ArchiveLayout l) { return l != ArchiveLayout::POD1; },
          [](FaultyArchive &m) {
-             PutLE32(m.bytes, m.entry(0) + m.facts.dataOffsetAt, m.offsets.directory);
+             PutLE32(m.bytes, m.Entry(0) + m.facts.dataOffsetAt, m.offsets.directory);
              return "entry 1 (A.BIN): its data (5 bytes at offset " + std::to_string(m.offsets.directory)
                  + ") overlaps the directory";
          },
@@ -237,7 +237,7 @@ const std::vector<LayoutFault> &layoutFaults()
         {"SizesThatDisagree",
          [](const LayoutFacts &f, ArchiveLayout) { return f.originalSizeAt.has_value(); },
          [](FaultyArchive &m) {
-             PutLE32(m.bytes, m.entry(0) + *m.facts.originalSizeAt, 6);
+             PutLE32(m.bytes, m.Entry(0) + *m.facts.originalSizeAt, 6);
              return std::string(
                  "entry 1 (A.BIN): it is not compressed, yet its stored size 5 differs from its "
                  "original size 6");
@@ -271,7 +271,7 @@ const std::vector<LayoutFault> &layoutFaults()
          },
          false, true},
     };
-    return all;
+    return kAll;
 }
 
 struct LayoutFaultRow
